@@ -6,6 +6,7 @@
 #include "bopomofo/reading_codec.h"
 #include "engine/full_width.h"
 #include "engine/operation_checks.h"
+#include "engine/table_host.h"
 #include "userdata/learning_store.h"
 #include "userdata/user_schema.h"
 
@@ -88,6 +89,7 @@ Result<void> InputSession::run(const InputOperation& operation) {
     if (auto dispatched = dispatch(operation); !dispatched) return dispatched;
     if (auto phrase = apply_pending_phrase(); !phrase) return phrase;
   }
+  if (auto shown = refresh_table_display(); !shown) return shown;
   refresh_display();
   if (auto committed = commit_learning(); !committed) return committed;
   if (state_.full_width) effects_.commit = to_full_width(effects_.commit);
@@ -115,6 +117,11 @@ Result<bool> InputSession::check_learning_freshness(const InputOperation& operat
   state_.learning = std::make_shared<const userdata::LearningState>(std::move(*refreshed));
   state_.reload_pending = false;
 
+  const bool table = state_.method == InputMethod::Cangjie || state_.method == InputMethod::Simplex;
+  if (table && !old_candidates.empty()) {
+    TableHost host(*this);
+    if (auto requeried = TableTyping(host).requery(); !requeried) return std::unexpected(requeried.error());
+  }
   refresh_display();
   if (state_.candidates == old_candidates) {
     state_.page = page;
@@ -185,7 +192,7 @@ void InputSession::refresh_display() {
   if (state_.list_preview) {
     state_.display_text = *state_.list_preview;
   } else if (state_.method == InputMethod::Cangjie || state_.method == InputMethod::Simplex) {
-    state_.display_text = state_.table_code;
+    state_.display_text = state_.table_code_display;
   } else {
     state_.display_text = bopomofo::composer_text(state_.traditional);
   }

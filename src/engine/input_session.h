@@ -21,6 +21,7 @@
 #include "model/model_database.h"
 #include "table/candidate_filter.h"
 #include "table/dictionary_queries.h"
+#include "table/table_index.h"
 #include "userdata/user_database.h"
 
 namespace ferrolune::engine {
@@ -81,6 +82,14 @@ class InputSession {
   void traditional_backspace();
   bool is_traditional_composer_empty() const;
 
+  // Cangjie and Simplex: the rules are in table_typing.h; TableHost
+  // (table_host.h) lends them this session. The index of the model's
+  // tables is shared with every session on the same model file.
+  class TableHost;
+  const table::TableIndex& table_index();
+  Result<std::vector<std::string>> table_values(table::DictionaryTable table, std::string_view key) const;
+  Result<void> refresh_table_display();
+
   // User phrases and learning.
   Result<void> add_user_phrase(const op::AddUserPhrase& add);
   Result<void> update_user_phrase(const op::UpdateUserPhrase& update);
@@ -113,6 +122,7 @@ class InputSession {
   std::shared_ptr<const table::CandidateFilter> filter_;
   SessionState state_;
   Effects effects_;
+  std::shared_ptr<const table::TableIndex> table_index_;
 };
 
 }  // namespace ferrolune::engine

@@ -2,6 +2,7 @@
 // the keypad, keys held with Control, Alt or Command, and Caps Lock and
 // Shift. What they leave over goes to the open list and the method.
 #include "engine/input_session.h"
+#include "engine/table_host.h"
 
 namespace ferrolune::engine {
 
@@ -69,11 +70,15 @@ Result<void> InputSession::on_character(const op::Character& character) {
     return {};
   }
 
-  if (is_table_method(state_.method)) return not_available("table method typing");
-  if (!state_.candidates.empty() && state_.profile == BehaviorProfile::Desktop) {
+  const bool table = is_table_method(state_.method);
+  if (!state_.candidates.empty() && (table || state_.profile == BehaviorProfile::Desktop)) {
     auto selected = select_by_character(text);
     if (!selected) return std::unexpected(selected.error());
     if (*selected) return {};
+  }
+  if (table) {
+    TableHost host(*this);
+    return TableTyping(host).character(text);
   }
   return on_traditional_character(text);
 }
@@ -97,11 +102,12 @@ Result<void> InputSession::on_key(const op::KeyPress& press) {
   if (state_.method == InputMethod::Smart && state_.candidates.empty()) return not_available("Smart Mandarin");
   if (!state_.candidates.empty()) return on_list_key(key);
   if (is_table_method(state_.method)) {
-    // Until the table methods type, an empty composition still passes its
-    // keys on as every method does.
-    if (!is_composition_empty() || key.key == Key::Space) return not_available("table method typing");
-    on_english_key(key.key);
-    return {};
+    if (is_composition_empty()) {
+      on_english_key(key.key);
+      return {};
+    }
+    TableHost host(*this);
+    return TableTyping(host).key(key.key);
   }
   return on_traditional_key(key.key);
 }

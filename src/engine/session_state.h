@@ -71,6 +71,9 @@ struct SessionState {
   SmartComposition smart;
   bopomofo::BopomofoComposer traditional;
   std::string table_code;
+  // table_code with each radical shown by its key name, kept current by
+  // every operation of a table method.
+  std::string table_code_display;
   std::string display_text;
 
   // Candidate list.

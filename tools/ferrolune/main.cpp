@@ -1,6 +1,6 @@
 // ferrolune: the engine from the command line, through its C interface.
 //
-//   ferrolune type [--method M] [--layout L] KEYS
+//   ferrolune type [--method M] [--layout L] [--profile P] KEYS
 //   ferrolune query KIND KEY | ferrolune query KIND --reading BOPOMOFO
 //   ferrolune codec encode READING | ferrolune codec decode QSTRING
 //   ferrolune associated [--collection NAME]... HEAD | ferrolune associated --collections
@@ -34,7 +34,7 @@ namespace {
 constexpr const char* kInstalledModel = "/usr/local/share/tovu/ferrolune/ZezAri.db";
 
 constexpr const char* kUsage =
-    "usage: ferrolune type [--method M] [--layout L] KEYS\n"
+    "usage: ferrolune type [--method M] [--layout L] [--profile desktop|touch] KEYS\n"
     "       ferrolune query traditional|cangjie|simplex|unigrams|bigrams KEY\n"
     "       ferrolune query KIND --reading BOPOMOFO\n"
     "       ferrolune codec encode READING | decode QSTRING\n"
@@ -63,7 +63,7 @@ struct Options {
 };
 
 std::expected<Options, UsageError> parse_options(int argc, char** argv) {
-  static const std::vector<std::string> with_value = {"--model", "--user-db", "--method", "--layout",
+  static const std::vector<std::string> with_value = {"--model", "--user-db", "--method", "--layout", "--profile",
                                                       "--reading", "--collection"};
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -153,6 +153,7 @@ Outcome run_type(const Options& options) {
   };
   member("method", options.value("--method"));
   member("layout", options.value("--layout"));
+  member("profile", options.value("--profile"));
   member("user_database", options.value("--user-db"));
   config += "}";
 
