@@ -252,6 +252,25 @@ TEST_F(Typing, KeyboardFileChoosesLayoutAndSelectionKeys) {
   EXPECT_EQ(host.commits, (Calls{"靶"}));
 }
 
+TEST_F(Typing, TheSettingsChooseCangjieAndSimplex) {
+  write_sqlite(home.scratch() / "ZezAri.db", R"sql(
+INSERT INTO "Generic-cj-cin" VALUES ('__property_keyname-a', '日'), ('a', '日'), ('a', '曰');
+INSERT INTO "Generic-simplex-cin" VALUES ('__property_keyname-a', '日'), ('__property_keyname-b', '月'), ('ab', '易');
+)sql");
+  TestHome::write(home.config("ferrolune.json"), R"({"method":"cangjie"})");
+  shift_mtime(home.config("ferrolune.json"), 10);
+  host.feed('a');
+  EXPECT_EQ(host.preedit().text, "日");
+  host.feed(' ');
+  host.feed('2');
+  EXPECT_EQ(host.commits, (Calls{"曰"}));
+
+  TestHome::write(home.config("ferrolune.json"), R"({"method":"simplex"})");
+  shift_mtime(home.config("ferrolune.json"), 20);
+  host.type("ab");
+  EXPECT_EQ(host.commits, (Calls{"曰", "易"}));
+}
+
 TEST_F(Typing, TouchedSettingsRestartAndAFailedRestartPassesKeys) {
   shift_mtime(home.config("ferrolune.json"), 10);
   fs::remove(home.scratch() / "ZezAri.db");
