@@ -116,7 +116,7 @@ void InputSession::jump_to(std::size_t absolute) {
 }
 
 Result<void> InputSession::select_candidate(std::size_t absolute) {
-  if (state_.method == InputMethod::Smart) return fail("Smart Mandarin is not available in this build");
+  if (state_.method == InputMethod::Smart) return smart_editor().choose(absolute);
   if (absolute >= state_.candidates.size()) return fail("candidate index is outside the list");
   const std::string chosen = state_.candidates[absolute];
   if (state_.method == InputMethod::Cangjie || state_.method == InputMethod::Simplex) {

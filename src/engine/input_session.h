@@ -17,6 +17,7 @@
 #include "engine/input_operation.h"
 #include "engine/session_setup.h"
 #include "engine/session_state.h"
+#include "engine/smart_editing.h"
 #include "model/error.h"
 #include "model/model_database.h"
 #include "table/candidate_filter.h"
@@ -45,6 +46,10 @@ class InputSession {
   std::string reading() const;
   std::string phonetic() const;
   std::string code() const;
+  // Smart Mandarin: the words of the conversion, and the phrase marked so
+  // far while the user marks a span (nothing for the other methods).
+  std::vector<walker::Segment> segments() const;
+  std::optional<MarkedPhrase> marked_phrase() const;
   std::size_t page_count() const noexcept;
   TableOptions effective_table_options() const;
 
@@ -73,6 +78,13 @@ class InputSession {
   // (then it chose a candidate, or beeped past the list).
   Result<bool> select_by_character(std::string_view text);
   Result<void> on_finish_composition(const op::FinishComposition& finish);
+
+  // Smart Mandarin typing (the rules are SmartEditor's).
+  SmartEditor smart_editor() { return SmartEditor(state_, effects_, resources_.model); }
+  Result<void> on_smart_character(std::string_view text, const Modifiers& modifiers);
+  // Installs the learned data and switches in the conversion; a changed
+  // conversion empties the smart entries.
+  Result<void> reconfigure_smart();
 
   // Traditional Bopomofo typing.
   Result<void> on_traditional_character(std::string_view text);

@@ -39,7 +39,7 @@ Result<void> InputSession::on_character(const op::Character& character) {
     else commit_text(character.text);
     return {};
   }
-  if (state_.method == InputMethod::Smart) return not_available("Smart Mandarin");
+  if (state_.method == InputMethod::Smart) return on_smart_character(character.text, modifiers);
   if (held) {
     // The keypad with a modifier is an application shortcut, and the table
     // methods leave every held key to the application.
@@ -99,8 +99,10 @@ Result<void> InputSession::on_key(const op::KeyPress& press) {
     on_english_key(key.key);
     return {};
   }
-  if (state_.method == InputMethod::Smart && state_.candidates.empty()) return not_available("Smart Mandarin");
   if (!state_.candidates.empty()) return on_list_key(key);
+  if (state_.method == InputMethod::Smart) {
+    return smart_editor().press_key(key.key, key.modifiers.shift, key.modifiers.caps_lock);
+  }
   if (is_table_method(state_.method)) {
     if (is_composition_empty()) {
       on_english_key(key.key);
@@ -110,6 +112,44 @@ Result<void> InputSession::on_key(const op::KeyPress& press) {
     return TableTyping(host).key(key.key);
   }
   return on_traditional_key(key.key);
+}
+
+// Smart Mandarin: the keypad and Caps Lock rules, then the open list's
+// selection keys or the editor.
+Result<void> InputSession::on_smart_character(std::string_view typed, const Modifiers& modifiers) {
+  const bool list_open = !state_.candidates.empty();
+  if (modifiers.control || modifiers.alt || modifiers.command) {
+    if (modifiers.keypad) effects_.handled = false;
+    else if (list_open) effects_.beep = true;
+    else {
+      Modifiers held = modifiers;
+      if (state_.behaviors.ignore_caps_lock_in_chinese) held.caps_lock = false;
+      return smart_editor().type_control_character(typed, held);
+    }
+    return {};
+  }
+  if (modifiers.keypad && state_.behaviors.literal_keypad) {
+    flush_composition();
+    commit_text(typed);
+    return {};
+  }
+  std::string text(typed);
+  bool caps_lock = modifiers.caps_lock;
+  if (state_.behaviors.ignore_caps_lock_in_chinese) {
+    caps_lock = false;
+    if (!modifiers.shift && is_ascii_upper(text)) text.front() = static_cast<char>(text.front() - 'A' + 'a');
+  }
+  if (list_open) {
+    if (modifiers.shift) {
+      effects_.beep = true;
+      return {};
+    }
+    auto selected = select_by_character(text);
+    if (!selected) return std::unexpected(selected.error());
+    if (!*selected) effects_.beep = true;
+    return {};
+  }
+  return smart_editor().type_character(text, modifiers.shift, caps_lock);
 }
 
 // Traditional and Smart: a held key is refused while something is being
@@ -123,6 +163,12 @@ void InputSession::on_modified_key() {
 void InputSession::on_english_key(Key key) {
   const bool touch = state_.profile == BehaviorProfile::Touch;
   if (key == Key::Space) {
+    // Where Space opens the Smart Mandarin list, an idle desktop leaves it
+    // to the application.
+    if (state_.method == InputMethod::Smart && state_.smart_options.space_opens_candidates && !touch) {
+      effects_.handled = false;
+      return;
+    }
     commit_text(" ");
   } else if (key == Key::Return && touch) {
     effects_.send_return = true;
