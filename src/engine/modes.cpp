@@ -12,10 +12,6 @@ bool is_table_method(InputMethod method) {
   return method == InputMethod::Cangjie || method == InputMethod::Simplex;
 }
 
-std::unexpected<Error> not_available(std::string_view what) {
-  return fail(std::string(what) + " is not available in this build");
-}
-
 bool is_ascii_letter(std::string_view text) {
   if (text.size() != 1) return false;
   const char c = text.front();
