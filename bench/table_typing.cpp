@@ -163,6 +163,25 @@ void BM_RealtimeCangjieTyping(benchmark::State& state) {
       if (expected != actual) ++differing;
     }
   }
+  // Wildcard patterns, answered by a scan of the keys (the whole table when
+  // the pattern starts with a wildcard).
+  for (const char* pattern : {"?a", "*a", "h?i", "a*"}) {
+    table::TableLookup lookup;
+    lookup.key = pattern;
+    Figures sql_glob;
+    Figures index_glob;
+    for (int i = 0; i < 5; ++i) {
+      auto start = Clock::now();
+      const auto expected = table::lookup_table_candidates(*opened, lookup);
+      sql_glob.add(Clock::now() - start);
+      start = Clock::now();
+      const auto actual = index->lookup(*opened, lookup);
+      index_glob.add(Clock::now() - start);
+      if (expected != actual) ++differing;
+    }
+    state.counters[std::string("glob_") + pattern + "_sql_best_us"] = sql_glob.at(0.0);
+    state.counters[std::string("glob_") + pattern + "_index_best_us"] = index_glob.at(0.0);
+  }
   keys.report(state, "session_key");
   key_cpu.report(state, "session_key_cpu");
   Figures best{best_of_passes};
