@@ -55,6 +55,7 @@ class TableIndex {
   // Bytes of memory the copy takes (its arrays and texts).
   std::size_t memory_bytes() const noexcept;
 
+  // The layout of the copy; public only for the helpers in table_index.cpp.
   struct Row {
     std::uint32_t key_at = 0;
     std::uint32_t key_size = 0;
