@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# End to end through IBus: starts a private X server, D-Bus session and
+# ibus-daemon that knows only Ferrolune's component (its exec line pointed
+# at the engine in the build tree), opens a GTK 3 text view that uses the
+# IBus input-method module, types the keys of a Smart Mandarin sentence
+# with xdotool, opens the candidate list and saves the screen as
+# OUT/ibus-typing.png, then commits with Enter and checks the text view.
+#   type_through_ibus.sh ENGINE COMPONENT_XML MODEL TEXT_WINDOW OUT
+# Exits 77 (skipped) only when ibus-daemon cannot start here; every wait
+# has a time limit.
+set -euo pipefail
+
+keys='ji3ap7rup wu0 fm4ej/ m06'
+expected='我們今天去公園'
+
+if [ "${1:-}" != "--inside" ]; then
+  exec timeout -k 10 240 xvfb-run -a -s "-screen 0 800x480x24" \
+    dbus-run-session -- "$0" --inside "$@"
+fi
+shift
+engine=$1 component=$2 model=$3 text_window=$4 out=$5
+
+scratch=$(mktemp -d)
+window_pid=""
+cleanup() {
+  [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null || true
+  ibus exit >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# wait_for SECONDS DESCRIPTION COMMAND...: runs COMMAND every 0.2 s until
+# it succeeds; fails with DESCRIPTION when the time is up.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "timed out after ${seconds} s waiting for $what" >&2
+      return 1
+    fi
+    sleep 0.2
+  done
+}
+
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_CACHE_HOME="$scratch/home/.cache"
+mkdir -p "$HOME" "$scratch/component"
+sed "s|<exec>.*</exec>|<exec>$engine --ibus --model $model</exec>|" "$component" \
+  >"$scratch/component/ferrolune.xml"
+export IBUS_COMPONENT_PATH="$scratch/component"
+export GTK_IM_MODULE=ibus NO_AT_BRIDGE=1
+
+panel=/usr/libexec/ibus-ui-gtk3
+[ -x "$panel" ] || panel=disable
+if ! ibus-daemon --xim --panel="$panel" --config=disable --cache=none --daemonize --replace \
+     || ! wait_for 30 "ibus-daemon" ibus address; then
+  echo "SKIPPED: ibus-daemon cannot start on this machine" >&2
+  exit 77
+fi
+wait_for 30 "the Ferrolune engine to be listed" sh -c 'ibus list-engine | grep -qw ferrolune'
+
+"$text_window" --text-file "$scratch/text" --screenshot "$out/ibus-typing.png" >"$scratch/window.log" 2>&1 &
+window_pid=$!
+wait_for 30 "the text window" grep -q '^window ' "$scratch/window.log"
+wid=$(sed -n 's/^window //p' "$scratch/window.log" | head -n 1)
+xdotool windowfocus --sync "$wid"
+wait_for 15 "the text view's focus" grep -q '^focused' "$scratch/window.log"
+wait_for 30 "IBus to switch to Ferrolune" sh -c 'ibus engine ferrolune && [ "$(ibus engine)" = ferrolune ]'
+sleep 1
+
+rm -f "$out/ibus-typing.png"
+xdotool type --delay 60 "$keys"
+xdotool key --delay 200 Down
+sleep 1.5
+kill -USR1 "$window_pid"
+wait_for 15 "the screenshot" grep -q '^saved' "$scratch/window.log"
+xdotool key --delay 200 Escape Return
+wait_for 20 "the committed text" grep -qF "$expected" "$scratch/text"
+
+text=$(cat "$scratch/text")
+if [ "$text" != "$expected" ]; then
+  echo "text view holds '$text', expected '$expected'" >&2
+  exit 1
+fi
+echo "committed $text through IBus; screenshot $out/ibus-typing.png"
