@@ -22,9 +22,13 @@ engine=$1 component=$2 model=$3 text_window=$4 out=$5
 
 scratch=$(mktemp -d)
 window_pid=""
+daemon_pid=""
+panel_pid=""
 cleanup() {
   [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null || true
+  [ -n "$panel_pid" ] && kill "$panel_pid" 2>/dev/null || true
   ibus exit >/dev/null 2>&1 || true
+  [ -n "$daemon_pid" ] && kill "$daemon_pid" 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -50,15 +54,21 @@ sed "s|<exec>.*</exec>|<exec>$engine --ibus --model $model</exec>|" "$component"
   >"$scratch/component/ferrolune.xml"
 export IBUS_COMPONENT_PATH="$scratch/component"
 export GTK_IM_MODULE=ibus NO_AT_BRIDGE=1
+# IBus's panel draws the candidate list; it reads the engines to offer
+# from GSettings, kept here in a key file inside the scratch HOME.
+export GSETTINGS_BACKEND=keyfile
+gsettings set org.freedesktop.ibus.general preload-engines "['ferrolune']"
 
-panel=/usr/libexec/ibus-ui-gtk3
-[ -x "$panel" ] || panel=disable
-if ! ibus-daemon --xim --panel="$panel" --config=disable --cache=none --daemonize --replace \
-     || ! wait_for 30 "ibus-daemon" ibus address; then
+ibus-daemon --xim --panel=disable --config=disable --cache=none >"$scratch/daemon.log" 2>&1 &
+daemon_pid=$!
+if ! wait_for 30 "ibus-daemon" ibus address; then
+  cat "$scratch/daemon.log" >&2
   echo "SKIPPED: ibus-daemon cannot start on this machine" >&2
   exit 77
 fi
 wait_for 30 "the Ferrolune engine to be listed" sh -c 'ibus list-engine | grep -qw ferrolune'
+/usr/libexec/ibus-ui-gtk3 >"$scratch/panel.log" 2>&1 &
+panel_pid=$!
 
 "$text_window" --text-file "$scratch/text" --screenshot "$out/ibus-typing.png" >"$scratch/window.log" 2>&1 &
 window_pid=$!
@@ -71,10 +81,16 @@ sleep 1
 
 rm -f "$out/ibus-typing.png"
 xdotool type --delay 60 "$keys"
-xdotool key --delay 200 Down
+# Left and Down: the words over the last syllable, in the panel.
+xdotool key --delay 200 Left Down
 sleep 1.5
 kill -USR1 "$window_pid"
 wait_for 15 "the screenshot" grep -q '^saved' "$scratch/window.log"
+if ! kill -0 "$panel_pid" 2>/dev/null; then
+  cat "$scratch/panel.log" >&2
+  echo "IBus's panel, which draws the candidates, has stopped" >&2
+  exit 1
+fi
 xdotool key --delay 200 Escape Return
 wait_for 20 "the committed text" grep -qF "$expected" "$scratch/text"
 
