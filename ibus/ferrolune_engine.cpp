@@ -54,7 +54,11 @@ void show(IBusEngine* engine) {
   SharedSession& s = shared();
   IBusText* text = preedit_text(s.state);
   gboolean composing = ibus_text_get_length(text) > 0;
-  ibus_engine_update_preedit_text(engine, text, preedit_cursor(s.state), composing);
+  // IBus itself commits the shown composition to the application when
+  // the context loses the focus or the engine is switched off, at a time
+  // when the engine can no longer reach that context.
+  ibus_engine_update_preedit_text_with_mode(engine, text, preedit_cursor(s.state), composing,
+                                            IBUS_ENGINE_PREEDIT_COMMIT);
   if (IBusLookupTable* table = lookup_table(s.state, s.selection_keys)) {
     ibus_engine_update_lookup_table(engine, table, TRUE);
   } else {
@@ -68,18 +72,29 @@ void show(IBusEngine* engine) {
   }
 }
 
-// Commits what is composed to the owner, if any, and hides the view.
-void flush(IBusEngine* engine) {
+enum class Commit { kToOwner, kAlreadyDoneByIBus };
+
+// Finishes the composition (the engine learns from it as from any commit)
+// and hides the view. The text goes to the owner, unless IBus has already
+// committed the shown composition itself.
+void flush(IBusEngine* engine, Commit commit) {
   SharedSession& s = shared();
-  if (s.state.session != nullptr && frontend::is_composing(s.state)) frontend::send_finish(s.state, s.host);
+  if (s.state.session != nullptr && frontend::is_composing(s.state)) {
+    if (commit == Commit::kAlreadyDoneByIBus) set_commit_target(nullptr);
+    frontend::send_finish(s.state, s.host);
+    set_commit_target(s.owner);
+  }
   clear_view(engine);
 }
 
-// Makes `engine` the owner. A composition left by another context (which
-// lost the focus without telling us) goes to that context first.
+// Makes `engine` the owner. A composition left by another context is
+// finished first; IBus committed its shown text when that context lost
+// the focus.
 void take_ownership(IBusEngine* engine) {
   SharedSession& s = shared();
-  if (s.owner != engine && s.owner != nullptr && frontend::is_composing(s.state)) flush(s.owner);
+  if (s.owner != engine && s.owner != nullptr && frontend::is_composing(s.state)) {
+    flush(s.owner, Commit::kAlreadyDoneByIBus);
+  }
   s.owner = engine;
   set_commit_target(engine);
 }
@@ -162,7 +177,7 @@ gboolean on_key(IBusEngine* engine, guint keyval, guint /*keycode*/, guint modif
   constexpr guint kPassOn = IBUS_MOD1_MASK | IBUS_SUPER_MASK | IBUS_HYPER_MASK | IBUS_META_MASK;
   if ((modifiers & kPassOn) != 0) return FALSE;
   if ((modifiers & IBUS_LOCK_MASK) != 0) {
-    flush(engine);
+    flush(engine, Commit::kToOwner);
     return FALSE;
   }
   json_object* request = ferrolune::frontend::translate_key(keyval, modifiers);
@@ -180,7 +195,7 @@ void on_focus_in(IBusEngine* engine) {
 }
 
 void on_focus_out(IBusEngine* engine) {
-  if (shared().owner == engine) flush(engine);
+  if (shared().owner == engine) flush(engine, Commit::kAlreadyDoneByIBus);
 }
 
 void on_enable(IBusEngine* engine) {
@@ -189,7 +204,7 @@ void on_enable(IBusEngine* engine) {
 }
 
 void on_disable(IBusEngine* engine) {
-  if (shared().owner == engine) flush(engine);
+  if (shared().owner == engine) flush(engine, Commit::kAlreadyDoneByIBus);
 }
 
 void on_reset(IBusEngine* engine) {

@@ -8,9 +8,13 @@
 //
 // Keys are translated as the module translates them; the preedit, the
 // lookup table and the commits follow every answer. Focus out and disable
-// commit the composition (the module's flush); reset drops it (the
-// module's reset). The property menu has one item that opens the settings
-// dialog in a separate process.
+// commit the composition like the module's flush: the preedit is shown in
+// IBus's commit mode, so IBus inserts the shown text into the context that
+// loses the focus (the engine is often detached from it by then), and the
+// engine finishes its composition without committing it a second time.
+// Reset drops the composition (the module's reset). Caps Lock commits it
+// through the engine and passes the key on. The property menu has one
+// item that opens the settings dialog in a separate process.
 #pragma once
 
 #include <string>

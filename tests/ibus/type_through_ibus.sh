@@ -5,6 +5,8 @@
 # IBus input-method module, types the keys of a Smart Mandarin sentence
 # with xdotool, opens the candidate list and saves the screen as
 # OUT/ibus-typing.png, then commits with Enter and checks the text view.
+# Last it types one more syllable and moves the focus to another view:
+# losing the focus commits the composition to the view that had it.
 #   type_through_ibus.sh ENGINE COMPONENT_XML MODEL TEXT_WINDOW OUT
 # Exits 77 (skipped) only when ibus-daemon cannot start here; every wait
 # has a time limit.
@@ -93,10 +95,22 @@ if ! kill -0 "$panel_pid" 2>/dev/null; then
 fi
 xdotool key --delay 200 Escape Return
 wait_for 20 "the committed text" grep -qF "$expected" "$scratch/text"
+check_text() {
+  local text
+  text=$(cat "$scratch/text")
+  if [ "$text" != "$1" ]; then
+    echo "text view holds '$text', expected '$1'" >&2
+    exit 1
+  fi
+}
+check_text "$expected"
+echo "committed $expected through IBus; screenshot $out/ibus-typing.png"
 
-text=$(cat "$scratch/text")
-if [ "$text" != "$expected" ]; then
-  echo "text view holds '$text', expected '$expected'" >&2
-  exit 1
-fi
-echo "committed $text through IBus; screenshot $out/ibus-typing.png"
+xdotool type --delay 60 'ji3'
+sleep 0.5
+check_text "$expected"
+kill -USR2 "$window_pid"
+wait_for 10 "the focus to move" grep -q '^moved' "$scratch/window.log"
+wait_for 10 "the composition committed on focus out" grep -qF "${expected}我" "$scratch/text"
+check_text "${expected}我"
+echo "focus out committed 我"

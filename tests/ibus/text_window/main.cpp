@@ -1,9 +1,10 @@
-// A GTK 3 window with one text view, for typing into through IBus in the
-// end-to-end test. On standard output it prints "window XID" once the
+// A GTK 3 window with two text views, for typing into through IBus in the
+// end-to-end test; the first has the focus. On standard output it prints "window XID" once the
 // window is mapped and "focused" when the view gets the focus. It writes
 // the view's whole text to --text-file after every change (replacing the
 // file, so a reader never sees half a text), and on SIGUSR1 saves the
-// screen to --screenshot and prints "saved".
+// screen to --screenshot and prints "saved"; on SIGUSR2 it moves the
+// focus to the second view and prints "moved".
 //   ibus-text-window --text-file FILE --screenshot PNG
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@ namespace {
 
 gchar* text_file = nullptr;
 gchar* screenshot = nullptr;
+GtkWidget* second_view = nullptr;
 
 void on_changed(GtkTextBuffer* buffer, gpointer) {
   GtkTextIter start;
@@ -38,6 +40,13 @@ gboolean on_screenshot(gpointer) {
     std::printf("saved\n");
   }
   if (picture != nullptr) g_object_unref(picture);
+  std::fflush(stdout);
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean on_move_focus(gpointer) {
+  gtk_widget_grab_focus(second_view);
+  std::printf("moved\n");
   std::fflush(stdout);
   return G_SOURCE_CONTINUE;
 }
@@ -78,12 +87,17 @@ int main(int argc, char** argv) {
   gtk_widget_override_font(view, font);
   G_GNUC_END_IGNORE_DEPRECATIONS
   pango_font_description_free(font);
-  gtk_container_add(GTK_CONTAINER(window), view);
+  second_view = gtk_text_view_new();
+  GtkWidget* views = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  gtk_box_pack_start(GTK_BOX(views), view, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(views), second_view, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window), views);
   g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), "changed", G_CALLBACK(on_changed), nullptr);
   g_signal_connect(view, "focus-in-event", G_CALLBACK(on_focus), nullptr);
   g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_unix_signal_add(SIGUSR1, on_screenshot, nullptr);
+  g_unix_signal_add(SIGUSR2, on_move_focus, nullptr);
   g_file_set_contents(text_file, "", 0, nullptr);
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(view);
