@@ -7,6 +7,7 @@
 # OUT/ibus-typing.png, then commits with Enter and checks the text view.
 # Last it types one more syllable and moves the focus to another view:
 # losing the focus commits the composition to the view that had it.
+# Then the engine's settings command opens the settings dialog.
 #   type_through_ibus.sh ENGINE COMPONENT_XML MODEL TEXT_WINDOW OUT
 # Exits 77 (skipped) only when ibus-daemon cannot start here; every wait
 # has a time limit.
@@ -114,3 +115,9 @@ wait_for 10 "the focus to move" grep -q '^moved' "$scratch/window.log"
 wait_for 10 "the composition committed on focus out" grep -qF "${expected}我" "$scratch/text"
 check_text "${expected}我"
 echo "focus out committed 我"
+
+"$engine" --setup >"$scratch/setup.log" 2>&1 &
+setup_pid=$!
+wait_for 20 "the settings dialog" xdotool search --name '晴川音鍵設定'
+kill "$setup_pid"
+echo "the settings dialog opened"

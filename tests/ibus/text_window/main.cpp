@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ibus-text-window: %s\n", error != nullptr ? error->message : "--text-file and --screenshot are needed");
     return 2;
   }
+  // A steady caret, so that the screenshot shows where it is.
+  g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Ferrolune through IBus");
   gtk_window_set_default_size(GTK_WINDOW(window), 480, 160);
