@@ -116,6 +116,7 @@ bool session_ready(bool may_start) {
     auto settings = s.state.settings_mtime;
     auto keyboard = s.state.keyboard_mtime;
     frontend::restart_if_changed(s.state, s.host, s.model_path);
+    if (s.state.session == nullptr) s.start_failed = true;
     if (s.state.session != nullptr &&
         (settings != s.state.settings_mtime || keyboard != s.state.keyboard_mtime)) {
       refresh_selection_keys();
