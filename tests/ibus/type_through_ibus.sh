@@ -80,7 +80,20 @@ wid=$(sed -n 's/^window //p' "$scratch/window.log" | head -n 1)
 xdotool windowfocus --sync "$wid"
 wait_for 15 "the text view's focus" grep -q '^focused' "$scratch/window.log"
 wait_for 30 "IBus to switch to Ferrolune" sh -c 'ibus engine ferrolune && [ "$(ibus engine)" = ferrolune ]'
-sleep 1
+# The engine program may still be starting: a probe key that reaches the
+# text view means it is not taking keys yet. Backspace removes the probe
+# from the composition or from the view.
+probe() {
+  xdotool key j
+  sleep 0.5
+  local reached=0
+  [ -s "$scratch/text" ] && reached=1
+  xdotool key BackSpace
+  sleep 0.3
+  [ "$reached" -eq 0 ]
+}
+wait_for 30 "Ferrolune to take the keys" probe
+wait_for 5 "the probe to be gone" test ! -s "$scratch/text"
 
 rm -f "$out/ibus-typing.png"
 xdotool type --delay 60 "$keys"
