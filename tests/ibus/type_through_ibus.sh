@@ -3,7 +3,8 @@
 # ibus-daemon that knows only Ferrolune's component (its exec line pointed
 # at the engine in the build tree), opens a GTK 3 text view that uses the
 # IBus input-method module, types the keys of a Smart Mandarin sentence
-# with xdotool, opens the candidate list and saves the screen as
+# with xdotool, waits for the converted sentence in the view's preedit,
+# opens the candidate list and saves the screen as
 # OUT/ibus-typing.png, then commits with Enter and checks the text view.
 # Last it types one more syllable and moves the focus to another view:
 # losing the focus commits the composition to the view that had it.
@@ -73,7 +74,7 @@ wait_for 30 "the Ferrolune engine to be listed" sh -c 'ibus list-engine | grep -
 /usr/libexec/ibus-ui-gtk3 >"$scratch/panel.log" 2>&1 &
 panel_pid=$!
 
-"$text_window" --text-file "$scratch/text" --screenshot "$out/ibus-typing.png" >"$scratch/window.log" 2>&1 &
+"$text_window" --text-file "$scratch/text" --preedit-file "$scratch/preedit" --screenshot "$out/ibus-typing.png" >"$scratch/window.log" 2>&1 &
 window_pid=$!
 wait_for 30 "the text window" grep -q '^window ' "$scratch/window.log"
 wid=$(sed -n 's/^window //p' "$scratch/window.log" | head -n 1)
@@ -97,9 +98,10 @@ wait_for 5 "the probe to be gone" test ! -s "$scratch/text"
 
 rm -f "$out/ibus-typing.png"
 xdotool type --delay 60 "$keys"
+wait_for 15 "the sentence in the preedit" grep -qxF "$expected" "$scratch/preedit"
 # Left and Down: the words over the last syllable, in the panel.
 xdotool key --delay 200 Left Down
-sleep 1.5
+sleep 1
 kill -USR1 "$window_pid"
 wait_for 15 "the screenshot" grep -q '^saved' "$scratch/window.log"
 if ! kill -0 "$panel_pid" 2>/dev/null; then
@@ -121,7 +123,7 @@ check_text "$expected"
 echo "committed $expected through IBus; screenshot $out/ibus-typing.png"
 
 xdotool type --delay 60 'ji3'
-sleep 0.5
+wait_for 10 "the syllable in the preedit" grep -qxF '我' "$scratch/preedit"
 check_text "$expected"
 kill -USR2 "$window_pid"
 wait_for 10 "the focus to move" grep -q '^moved' "$scratch/window.log"

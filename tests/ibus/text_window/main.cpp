@@ -2,10 +2,11 @@
 // end-to-end test; the first has the focus. On standard output it prints "window XID" once the
 // window is mapped and "focused" when the view gets the focus. It writes
 // the view's whole text to --text-file after every change (replacing the
-// file, so a reader never sees half a text), and on SIGUSR1 saves the
+// file, so a reader never sees half a text), the input method's preedit of
+// the first view to --preedit-file the same way, and on SIGUSR1 saves the
 // screen to --screenshot and prints "saved"; on SIGUSR2 it moves the
 // focus to the second view and prints "moved".
-//   ibus-text-window --text-file FILE --screenshot PNG
+//   ibus-text-window --text-file FILE --preedit-file FILE --screenshot PNG
 #include <csignal>
 #include <cstdio>
 
@@ -16,6 +17,7 @@
 namespace {
 
 gchar* text_file = nullptr;
+gchar* preedit_file = nullptr;
 gchar* screenshot = nullptr;
 GtkWidget* second_view = nullptr;
 
@@ -27,6 +29,8 @@ void on_changed(GtkTextBuffer* buffer, gpointer) {
   g_file_set_contents(text_file, text, -1, nullptr);
   g_free(text);
 }
+
+void on_preedit(GtkTextView*, const gchar* preedit, gpointer) { g_file_set_contents(preedit_file, preedit, -1, nullptr); }
 
 gboolean on_screenshot(gpointer) {
   GdkWindow* root = gdk_get_default_root_window();
@@ -68,13 +72,14 @@ gboolean on_focus(GtkWidget*, GdkEvent*, gpointer) {
 int main(int argc, char** argv) {
   GOptionEntry entries[] = {
       {"text-file", 0, 0, G_OPTION_ARG_FILENAME, &text_file, "Where the view's text is written", "FILE"},
+      {"preedit-file", 0, 0, G_OPTION_ARG_FILENAME, &preedit_file, "Where the view's preedit is written", "FILE"},
       {"screenshot", 0, 0, G_OPTION_ARG_FILENAME, &screenshot, "Where SIGUSR1 saves the screen", "PNG"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
   GError* error = nullptr;
   if (!gtk_init_with_args(&argc, &argv, "- a text view for IBus", entries, nullptr, &error) ||
-      text_file == nullptr || screenshot == nullptr) {
-    std::fprintf(stderr, "ibus-text-window: %s\n", error != nullptr ? error->message : "--text-file and --screenshot are needed");
+      text_file == nullptr || preedit_file == nullptr || screenshot == nullptr) {
+    std::fprintf(stderr, "ibus-text-window: %s\n", error != nullptr ? error->message : "--text-file, --preedit-file and --screenshot are needed");
     return 2;
   }
   // A steady caret, so that the screenshot shows where it is.
@@ -96,11 +101,13 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), views);
   g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), "changed", G_CALLBACK(on_changed), nullptr);
   g_signal_connect(view, "focus-in-event", G_CALLBACK(on_focus), nullptr);
+  g_signal_connect(view, "preedit-changed", G_CALLBACK(on_preedit), nullptr);
   g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_unix_signal_add(SIGUSR1, on_screenshot, nullptr);
   g_unix_signal_add(SIGUSR2, on_move_focus, nullptr);
   g_file_set_contents(text_file, "", 0, nullptr);
+  g_file_set_contents(preedit_file, "", 0, nullptr);
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(view);
   gtk_main();
