@@ -12,7 +12,8 @@
 // IBus's commit mode, so IBus inserts the shown text into the context that
 // loses the focus (the engine is often detached from it by then), and the
 // engine finishes its composition without committing it a second time.
-// Reset drops the composition (the module's reset). Caps Lock commits it
+// Reset drops the engine's composition (the module's reset); IBus, in
+// commit mode, inserts the shown text itself. Caps Lock commits it
 // through the engine and passes the key on. The property menu has one
 // item that opens the settings dialog in a separate process.
 #pragma once
