@@ -99,12 +99,13 @@ void take_ownership(IBusEngine* engine) {
   set_commit_target(engine);
 }
 
-// Starts the session when `may_start` and there is none; otherwise runs
-// the restart check while nothing is composed. True with a session.
-bool session_ready(bool may_start) {
+// Starts the session when there is none (unless starting failed since the
+// last focus); otherwise runs the restart check while nothing is composed.
+// True with a session.
+bool session_ready() {
   SharedSession& s = shared();
   if (s.state.session == nullptr) {
-    if (!may_start || s.start_failed) return false;
+    if (s.start_failed) return false;
     if (frontend::start_session(s.state, s.host, s.model_path) == 0) {
       s.start_failed = true;
       return false;
@@ -173,7 +174,7 @@ FerroluneEngine* self(IBusEngine* engine) { return reinterpret_cast<FerroluneEng
 gboolean on_key(IBusEngine* engine, guint keyval, guint /*keycode*/, guint modifiers) {
   if ((modifiers & IBUS_RELEASE_MASK) != 0) return FALSE;
   take_ownership(engine);
-  if (!session_ready(true)) return FALSE;
+  if (!session_ready()) return FALSE;
   FrontEndState& state = shared().state;
   constexpr guint kPassOn = IBUS_MOD1_MASK | IBUS_SUPER_MASK | IBUS_HYPER_MASK | IBUS_META_MASK;
   if ((modifiers & kPassOn) != 0) return FALSE;
@@ -192,7 +193,7 @@ void on_focus_in(IBusEngine* engine) {
   take_ownership(engine);
   shared().start_failed = false;
   ibus_engine_register_properties(engine, self(engine)->properties);
-  if (session_ready(true)) show(engine);
+  if (session_ready()) show(engine);
 }
 
 void on_focus_out(IBusEngine* engine) {
@@ -201,7 +202,7 @@ void on_focus_out(IBusEngine* engine) {
 
 void on_enable(IBusEngine* engine) {
   take_ownership(engine);
-  session_ready(true);
+  session_ready();
 }
 
 void on_disable(IBusEngine* engine) {

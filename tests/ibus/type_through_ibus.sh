@@ -6,7 +6,8 @@
 # with xdotool, waits for the converted sentence in the view's preedit,
 # opens the candidate list and saves the screen as
 # OUT/ibus-typing.png, then commits with Enter and checks the text view.
-# Last it types one more syllable and moves the focus to another view:
+# With Caps Lock on, a letter commits a composed syllable and goes to the
+# view. Last it types one more syllable and moves the focus to another view:
 # losing the focus commits the composition to the view that had it.
 # Then the engine's settings command opens the settings dialog.
 #   type_through_ibus.sh ENGINE COMPONENT_XML MODEL TEXT_WINDOW OUT
@@ -122,13 +123,21 @@ check_text() {
 check_text "$expected"
 echo "committed $expected through IBus; screenshot $out/ibus-typing.png"
 
+# Caps Lock: a letter commits the composition and reaches the view itself.
 xdotool type --delay 60 'ji3'
 wait_for 10 "the syllable in the preedit" grep -qxF '我' "$scratch/preedit"
-check_text "$expected"
+xdotool key --delay 100 Caps_Lock a Caps_Lock
+wait_for 10 "the letter after the composition" grep -qF "${expected}我A" "$scratch/text"
+check_text "${expected}我A"
+echo "Caps Lock committed 我 and passed A on"
+
+xdotool type --delay 60 'ji3'
+wait_for 10 "the syllable in the preedit" grep -qxF '我' "$scratch/preedit"
+check_text "${expected}我A"
 kill -USR2 "$window_pid"
 wait_for 10 "the focus to move" grep -q '^moved' "$scratch/window.log"
-wait_for 10 "the composition committed on focus out" grep -qF "${expected}我" "$scratch/text"
-check_text "${expected}我"
+wait_for 10 "the composition committed on focus out" grep -qF "${expected}我A我" "$scratch/text"
+check_text "${expected}我A我"
 echo "focus out committed 我"
 
 "$engine" --setup >"$scratch/setup.log" 2>&1 &
