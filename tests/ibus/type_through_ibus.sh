@@ -9,7 +9,9 @@
 # With Caps Lock on, a letter commits a composed syllable and goes to the
 # view. Last it types one more syllable and moves the focus to another view:
 # losing the focus commits the composition to the view that had it.
-# Then the engine's settings command opens the settings dialog.
+# Back in the first view, Traditional Bopomofo chosen in the settings file
+# takes effect at the next key. Then the engine's settings command opens
+# the settings dialog.
 #   type_through_ibus.sh ENGINE COMPONENT_XML MODEL TEXT_WINDOW OUT
 # Exits 77 (skipped) only when ibus-daemon cannot start here; every wait
 # has a time limit.
@@ -139,6 +141,21 @@ wait_for 10 "the focus to move" grep -q '^moved' "$scratch/window.log"
 wait_for 10 "the composition committed on focus out" grep -qF "${expected}我A我" "$scratch/text"
 check_text "${expected}我A我"
 echo "focus out committed 我"
+
+# Back in the first view, with Traditional Bopomofo chosen in the
+# settings: the next key restarts the session in that method, where a
+# syllable opens a list and the selection key 1 commits its first entry.
+kill -USR2 "$window_pid"
+wait_for 10 "the focus to come back" sh -c "[ \$(grep -c '^moved' '$scratch/window.log') -ge 2 ]"
+mkdir -p "$HOME/.tovu/config"
+printf '{"method":"traditional"}\n' >"$HOME/.tovu/config/ferrolune.json"
+xdotool type --delay 60 'ji3'
+sleep 0.5
+check_text "${expected}我A我"
+xdotool key 1
+wait_for 10 "Traditional Bopomofo's choice" grep -qF "${expected}我A我我" "$scratch/text"
+check_text "${expected}我A我我"
+echo "changed settings restarted the session in Traditional Bopomofo"
 
 "$engine" --setup >"$scratch/setup.log" 2>&1 &
 setup_pid=$!

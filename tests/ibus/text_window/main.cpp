@@ -5,7 +5,7 @@
 // file, so a reader never sees half a text), the input method's preedit of
 // the first view to --preedit-file the same way, and on SIGUSR1 saves the
 // screen to --screenshot and prints "saved"; on SIGUSR2 it moves the
-// focus to the second view and prints "moved".
+// focus to the other view and prints "moved".
 //   ibus-text-window --text-file FILE --preedit-file FILE --screenshot PNG
 #include <csignal>
 #include <cstdio>
@@ -19,6 +19,7 @@ namespace {
 gchar* text_file = nullptr;
 gchar* preedit_file = nullptr;
 gchar* screenshot = nullptr;
+GtkWidget* first_view = nullptr;
 GtkWidget* second_view = nullptr;
 
 void on_changed(GtkTextBuffer* buffer, gpointer) {
@@ -49,7 +50,7 @@ gboolean on_screenshot(gpointer) {
 }
 
 gboolean on_move_focus(gpointer) {
-  gtk_widget_grab_focus(second_view);
+  gtk_widget_grab_focus(gtk_widget_has_focus(first_view) ? second_view : first_view);
   std::printf("moved\n");
   std::fflush(stdout);
   return G_SOURCE_CONTINUE;
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
   gtk_widget_override_font(view, font);
   G_GNUC_END_IGNORE_DEPRECATIONS
   pango_font_description_free(font);
+  first_view = view;
   second_view = gtk_text_view_new();
   GtkWidget* views = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   gtk_box_pack_start(GTK_BOX(views), view, TRUE, TRUE, 0);
