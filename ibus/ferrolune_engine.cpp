@@ -1,5 +1,7 @@
 #include "ferrolune_engine.h"
 
+#include <unistd.h>
+
 #include <utility>
 
 #include "candidate_labels.h"
@@ -106,6 +108,13 @@ bool session_ready() {
   SharedSession& s = shared();
   if (s.state.session == nullptr) {
     if (s.start_failed) return false;
+    // The shared start names the tovu module's model folder when the
+    // model is missing; this program's model may be elsewhere.
+    if (access(s.model_path.c_str(), R_OK) != 0) {
+      g_warning("Ferrolune's model %s cannot be read", s.model_path.c_str());
+      s.start_failed = true;
+      return false;
+    }
     if (frontend::start_session(s.state, s.host, s.model_path) == 0) {
       s.start_failed = true;
       return false;
