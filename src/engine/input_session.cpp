@@ -76,6 +76,8 @@ Result<std::unique_ptr<InputSession>> InputSession::create(
 
 Result<Effects> InputSession::apply_operation(const InputOperation& operation) {
   if (auto valid = check_input_operation(operation); !valid) return std::unexpected(valid.error());
+  // Every model query of the operation reads under one lock of the file.
+  const model::ReadScope reading(resources_.model.connection());
   SessionState saved = state_;
   effects_ = Effects{};
   if (auto done = run(operation); !done) {

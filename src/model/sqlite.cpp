@@ -176,6 +176,26 @@ std::string_view Statement::column_text(int column) const noexcept {
   return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)};
 }
 
+namespace {
+
+// Runs a statement without results through the connection's kept statements.
+bool run_kept(const Connection& connection, std::string_view sql) noexcept {
+  Statement statement;
+  return statement.prepare(connection, sql) == SQLITE_OK && statement.step() == SQLITE_DONE;
+}
+
+}  // namespace
+
+ReadScope::ReadScope(const Connection& connection) noexcept {
+  if (connection && sqlite3_get_autocommit(connection.get()) != 0 && run_kept(connection, "BEGIN")) {
+    connection_ = &connection;
+  }
+}
+
+ReadScope::~ReadScope() {
+  if (connection_ && !run_kept(*connection_, "COMMIT")) run_kept(*connection_, "ROLLBACK");
+}
+
 Transaction::~Transaction() {
   if (connection_) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
 }

@@ -120,4 +120,19 @@ class Transaction {
   sqlite3* connection_ = nullptr;
 };
 
+// A read transaction held for a scope, so that SQLite takes and checks the
+// file's shared lock once for many queries instead of around each one. It
+// takes no lock until the first read. If it cannot begin (a transaction is
+// already open, say), the queries run as they would without it.
+class ReadScope {
+ public:
+  explicit ReadScope(const Connection& connection) noexcept;
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+  ~ReadScope();
+
+ private:
+  const Connection* connection_ = nullptr;
+};
+
 }  // namespace ferrolune::model
