@@ -418,22 +418,24 @@ Result<void> SmartEditor::open_list() {
     return {};
   }
   smart_.smart_entries.clear();
-  const std::size_t count = smart_.readings().size();
-  if (count == 0) {
+  if (smart_.readings().empty()) {
     effects_.handled = false;
     return {};
   }
-  const std::size_t position = state_.smart_options.candidate_cursor_at_end ? std::max<std::size_t>(smart_.cursor, 1)
-                                                                           : std::min(smart_.cursor, count - 1);
-  return show_entries(position, false);
+  return show_entries(cursor_list_position(), false);
 }
 
 Result<void> SmartEditor::reopen_list() {
-  const std::size_t count = smart_.readings().size();
-  if (count == 0 || !smart_.pending_empty()) return {};
-  const std::size_t position = state_.smart_options.candidate_cursor_at_end ? std::max<std::size_t>(smart_.cursor, 1)
-                                                                           : std::min(smart_.cursor, count - 1);
-  return show_entries(position, true);
+  if (smart_.readings().empty() || !smart_.pending_empty()) return {};
+  return show_entries(cursor_list_position(), true);
+}
+
+// The reading a list opened from the cursor is for: the word ending at the
+// cursor (the first reading when the cursor is at 0), or the reading after
+// the cursor (the last one when the cursor is at the end).
+std::size_t SmartEditor::cursor_list_position() const noexcept {
+  if (state_.smart_options.candidate_cursor_at_end) return std::max<std::size_t>(smart_.cursor, 1);
+  return std::min(smart_.cursor, smart_.readings().size() - 1);
 }
 
 Result<void> SmartEditor::open_candidates(std::size_t index) {

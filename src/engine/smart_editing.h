@@ -74,6 +74,7 @@ class SmartEditor {
   void cancel_marking();
   void mark(Key key);
   Result<void> show_entries(std::size_t position, bool quiet);
+  std::size_t cursor_list_position() const noexcept;
   void clear_composition();
   void use_bigrams();
 
