@@ -3,6 +3,8 @@
 // commits and flags an operation sequence produced.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -97,6 +99,26 @@ inline Outcome run(Session& session, const std::vector<std::string>& steps,
   outcome.flags = flags(last);
   outcome.view = view(session.snapshot());
   return outcome;
+}
+
+// One typing case: a new session with `config`, the steps, and what they
+// committed, the flags of the last operation and the final view.
+struct Case {
+  const char* name;
+  std::string config;
+  std::vector<std::string> steps;
+  std::string commits;
+  std::string flags;
+  std::string view;
+};
+
+inline void check_case(const std::string& model, const Case& c, std::string (*view)(const std::string&)) {
+  Session session(model, c.config);
+  ASSERT_EQ(session.status(), FERROLUNE_OK) << c.name << ": " << last_error_text();
+  const Outcome outcome = run(session, c.steps, view);
+  EXPECT_EQ(outcome.commits, c.commits) << c.name;
+  EXPECT_EQ(outcome.flags, c.flags) << c.name;
+  EXPECT_EQ(outcome.view, c.view) << c.name;
 }
 
 }  // namespace ferrolune::capi

@@ -84,15 +84,6 @@ std::string character(const std::string& text, const std::string& modifiers) {
   return R"({"type":"character","text":")" + text + R"(","modifiers":{)" + modifiers + "}}";
 }
 
-struct Case {
-  const char* name;
-  std::string config;
-  std::vector<std::string> steps;
-  std::string commits;
-  std::string flags;
-  std::string view;
-};
-
 const std::string kNoPairs = R"({"method":"smart","smart":{"use_bigrams":false}})";
 const std::string kSmart = R"({"method":"smart"})";
 constexpr const char* kEmpty = "|0|0|0||";
@@ -108,14 +99,7 @@ class SmartTyping : public ::testing::Test {
     return R"({"method":"smart","user_database":")" + dir_.file("user.db").string() + "\"" + extra + "}";
   }
 
-  void check(const Case& c) {
-    Session session(model_, c.config);
-    ASSERT_EQ(session.status(), FERROLUNE_OK) << c.name << ": " << last_error_text();
-    const Outcome outcome = run(session, c.steps, view);
-    EXPECT_EQ(outcome.commits, c.commits) << c.name;
-    EXPECT_EQ(outcome.flags, c.flags) << c.name;
-    EXPECT_EQ(outcome.view, c.view) << c.name;
-  }
+  void check(const Case& c) { check_case(model_, c, view); }
 
   test::TempDir dir_;
   std::string model_;

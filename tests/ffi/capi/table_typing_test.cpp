@@ -11,6 +11,7 @@
 
 #include "capi_session.h"
 #include "capi_support.h"
+#include "capi_typing.h"
 #include "ferrolune.h"
 #include "support/sqlite_fixture.h"
 #include "support/temp_dir.h"
@@ -61,29 +62,6 @@ std::string fixture_model() {
   return sql;
 }
 
-// "t:keys" types each character, "k:name" presses a named key, anything
-// else is an operation document.
-std::vector<std::string> expand(const std::string& step) {
-  if (step.rfind("k:", 0) == 0) return {R"({"type":"key","key":")" + step.substr(2) + R"("})"};
-  if (step.rfind("t:", 0) != 0) return {step};
-  std::vector<std::string> operations;
-  for (const char c : step.substr(2)) {
-    operations.push_back(std::string(R"({"type":"character","text":")") + c + R"("})");
-  }
-  return operations;
-}
-
-std::string flags(const std::string& answer) {
-  std::string out;
-  const auto add = [&](const char* word) { out += out.empty() ? word : std::string(" ") + word; };
-  if (member(answer, "handled") == "false") add("pass");
-  if (member(answer, "beep") == "true") add("beep");
-  if (member(answer, "delete_backward") == "true") add("delete");
-  if (member(answer, "send_return") == "true") add("return");
-  if (member(answer, "discard_composition") == "true") add("discard");
-  return out;
-}
-
 // visible text | code | page/page_count | highlight | displayed candidates
 std::string view(const std::string& document) {
   std::string shown;
@@ -94,40 +72,6 @@ std::string view(const std::string& document) {
          member(document, "page") + "/" + member(document, "page_count") + "|" + member(document, "highlight") +
          "|" + shown;
 }
-
-struct Outcome {
-  std::string commits;  // "|" between operations that committed
-  std::string flags;    // of the last operation
-  std::string view;     // of the final snapshot
-};
-
-Outcome run(Session& session, const std::vector<std::string>& steps) {
-  Outcome outcome;
-  std::string last;
-  for (const std::string& step : steps) {
-    for (const std::string& operation : expand(step)) {
-      last = session.input(operation);
-      if (last.rfind("status ", 0) == 0) {
-        outcome.commits += "<" + last + ">";
-        continue;
-      }
-      const std::string commit = unquote(member(last, "commit"));
-      if (!commit.empty()) outcome.commits += (outcome.commits.empty() ? "" : "|") + commit;
-    }
-  }
-  outcome.flags = flags(last);
-  outcome.view = view(session.snapshot());
-  return outcome;
-}
-
-struct Case {
-  const char* name;
-  std::string config;
-  std::vector<std::string> steps;
-  std::string commits;
-  std::string flags;
-  std::string view;
-};
 
 constexpr const char* kEmpty = "||0/0|null|";
 const std::string kCangjie = R"({"method":"cangjie")";
@@ -147,14 +91,7 @@ class TableTyping : public ::testing::Test {
     test::write_sqlite(model_, fixture_model());
   }
 
-  void check(const Case& c) {
-    Session session(model_, c.config);
-    ASSERT_EQ(session.status(), FERROLUNE_OK) << c.name << ": " << last_error_text();
-    const Outcome outcome = run(session, c.steps);
-    EXPECT_EQ(outcome.commits, c.commits) << c.name;
-    EXPECT_EQ(outcome.flags, c.flags) << c.name;
-    EXPECT_EQ(outcome.view, c.view) << c.name;
-  }
+  void check(const Case& c) { check_case(model_, c, view); }
 
   std::string user_config(const std::string& method_and_more) {
     return method_and_more + R"(,"learning":{"table_learning":true},"user_database":")" +
@@ -225,7 +162,7 @@ TEST_F(TableTyping, SpaceAsTheFirstSelectionKey) {
   };
   for (const Case& c : cases) check(c);
   Session session(model_, config);
-  run(session, {"t:hqi", "k:enter"});
+  run(session, {"t:hqi", "k:enter"}, view);
   EXPECT_EQ(member(session.snapshot(), "page_size"), "3");
 }
 
@@ -266,7 +203,7 @@ TEST_F(TableTyping, StoredOptionsReplaceTheDefaultsWithTwoMasks) {
   EXPECT_EQ(member(answer, "realtime"), "true");
   EXPECT_EQ(member(answer, "clear_on_error"), "false");
   EXPECT_EQ(member(answer, "learn_selection"), "true");
-  EXPECT_EQ(run(session, {"t:hq"}).view, "竹手|hq|0/1|0|我,牫,鵝");
+  EXPECT_EQ(run(session, {"t:hq"}, view).view, "竹手|hq|0/1|0|我,牫,鵝");
 
   // Simplex never completes prefixes; its options are stored even while
   // another method is on.
@@ -274,11 +211,11 @@ TEST_F(TableTyping, StoredOptionsReplaceTheDefaultsWithTwoMasks) {
   const std::string simplex = session.input(R"({"type":"set_method","method":"simplex"})");
   EXPECT_EQ(member(simplex, "commit"), "\"竹手\"");
   EXPECT_EQ(member(simplex, "prefix"), "false");
-  EXPECT_EQ(run(session, {"t:h"}).view, "竹|h|0/0|null|");
+  EXPECT_EQ(run(session, {"t:h"}, view).view, "竹|h|0/0|null|");
 
   const std::string config = std::string(R"({"method":"cangjie","cangjie":{}})");
   Session stored(model_, config);
-  EXPECT_EQ(run(stored, {"t:abc", "k:space"}).view, kEmpty);  // record default: clear_on_error
+  EXPECT_EQ(run(stored, {"t:abc", "k:space"}, view).view, kEmpty);  // record default: clear_on_error
 
   EXPECT_EQ(session.input(R"({"type":"set_table_options","method":"smart","options":{}})"),
             "status 1: table options require Cangjie or Simplex");
@@ -289,25 +226,25 @@ TEST_F(TableTyping, LearnedOrderSurvivesANewSessionUntilReset) {
   {
     Session session(model_, config);
     ASSERT_EQ(session.status(), FERROLUNE_OK) << last_error_text();
-    EXPECT_EQ(run(session, {"t:hqi", "k:space", "t:1"}).commits, "我");  // the first is never learned
+    EXPECT_EQ(run(session, {"t:hqi", "k:space", "t:1"}, view).commits, "我");  // the first is never learned
     EXPECT_EQ(member(session.snapshot(), "table_entries"), "0");
-    EXPECT_EQ(run(session, {"t:hqi", "k:space", "t:3"}).commits, "鵝");
-    EXPECT_EQ(run(session, {"t:hqi", "k:space"}).view, "竹手戈|hqi|0/1|0|鵝,我,牫");
-    run(session, {"t:3", "t:hqi", "k:space", "t:2"});  // 牫 twice: more than 鵝
-    EXPECT_EQ(run(session, {"t:hqi", "k:space"}).view, "竹手戈|hqi|0/1|0|牫,鵝,我");
+    EXPECT_EQ(run(session, {"t:hqi", "k:space", "t:3"}, view).commits, "鵝");
+    EXPECT_EQ(run(session, {"t:hqi", "k:space"}, view).view, "竹手戈|hqi|0/1|0|鵝,我,牫");
+    run(session, {"t:3", "t:hqi", "k:space", "t:2"}, view);  // 牫 twice: more than 鵝
+    EXPECT_EQ(run(session, {"t:hqi", "k:space"}, view).view, "竹手戈|hqi|0/1|0|牫,鵝,我");
   }
   Session restarted(model_, config);
   ASSERT_EQ(restarted.status(), FERROLUNE_OK) << last_error_text();
-  EXPECT_EQ(run(restarted, {"t:hqi", "k:space"}).view, "竹手戈|hqi|0/1|0|牫,鵝,我");
+  EXPECT_EQ(run(restarted, {"t:hqi", "k:space"}, view).view, "竹手戈|hqi|0/1|0|牫,鵝,我");
   EXPECT_EQ(member(restarted.snapshot(), "table_entries"), "2");
 
   // Learning off: the lookup order, and nothing is queued.
   Session without(model_, kCangjie + R"(,"cangjie":{"learn_selection":false},"learning":{"table_learning":true},"user_database":")" +
                               dir_.file("user.db").string() + R"("})");
-  EXPECT_EQ(run(without, {"t:hqi", "k:space"}).view, kHqi);
+  EXPECT_EQ(run(without, {"t:hqi", "k:space"}, view).view, kHqi);
 
   restarted.input(R"({"type":"reset_method_learning","method":"cangjie"})");
-  EXPECT_EQ(run(restarted, {"k:escape", "t:hqi", "k:space"}).view, kHqi);
+  EXPECT_EQ(run(restarted, {"k:escape", "t:hqi", "k:space"}, view).view, kHqi);
   EXPECT_EQ(member(restarted.snapshot(), "table_entries"), "0");
 }
 
@@ -316,23 +253,23 @@ TEST_F(TableTyping, AListChangedByAnotherWriterIsNotChosenFrom) {
   Session choosing(model_, config);
   Session other(model_, config);
   ASSERT_EQ(choosing.status(), FERROLUNE_OK) << last_error_text();
-  run(choosing, {"t:hqi", "k:space"});
-  run(other, {"t:hqi", "k:space", "t:3"});
+  run(choosing, {"t:hqi", "k:space"}, view);
+  run(other, {"t:hqi", "k:space", "t:3"}, view);
   const std::string refused = choosing.input(R"({"type":"select","index":0})");
   EXPECT_EQ(member(refused, "commit"), "\"\"");
   EXPECT_EQ(flags(refused), "beep");
   EXPECT_EQ(view(choosing.snapshot()), "竹手戈|hqi|0/0|null|");
-  EXPECT_EQ(run(choosing, {"k:space"}).view, "竹手戈|hqi|0/1|0|鵝,我,牫");
+  EXPECT_EQ(run(choosing, {"k:space"}, view).view, "竹手戈|hqi|0/1|0|鵝,我,牫");
 
   // Unchanged by the write (another code was learned): the choice goes ahead.
-  run(other, {"t:b", "k:space", "t:3"});
+  run(other, {"t:b", "k:space", "t:3"}, view);
   EXPECT_EQ(member(choosing.input(R"({"type":"select","index":1})"), "commit"), "\"我\"");
 }
 
 TEST_F(TableTyping, ErrorsChangeNothing) {
   Session session(model_, kDesktop);
   ASSERT_EQ(session.status(), FERROLUNE_OK) << last_error_text();
-  run(session, {"t:hqi"});
+  run(session, {"t:hqi"}, view);
   const std::string before = session.snapshot();
   EXPECT_EQ(session.input(R"({"type":"select","index":0})"), "status 1: candidate index is outside the list");
   EXPECT_EQ(session.snapshot(), before);
@@ -358,21 +295,21 @@ class CompiledModelTyping : public ::testing::Test {
 TEST_F(CompiledModelTyping, TypesTheCommonCodes) {
   Session cangjie(model_, kDesktop);
   ASSERT_EQ(cangjie.status(), FERROLUNE_OK) << last_error_text();
-  EXPECT_EQ(run(cangjie, {"t:hqi", "k:space", "k:space"}).commits, "我");
-  const Outcome five = run(cangjie, {"t:hhhhhh"});
+  EXPECT_EQ(run(cangjie, {"t:hqi", "k:space", "k:space"}, view).commits, "我");
+  const Outcome five = run(cangjie, {"t:hhhhhh"}, view);
   EXPECT_EQ(five.flags, "beep");
   EXPECT_EQ(unquote(member(cangjie.snapshot(), "code")), "hhhhh");
-  run(cangjie, {"k:escape", "t:h?i", "k:space"});
+  run(cangjie, {"k:escape", "t:h?i", "k:space"}, view);
   EXPECT_EQ(unquote(member(cangjie.snapshot(), "code")), "h?i");
   EXPECT_NE(member(cangjie.snapshot(), "candidates").find("我"), std::string::npos);
 
   Session touch(model_, kTouch);
-  run(touch, {"t:a"});
+  run(touch, {"t:a"}, view);
   const std::string candidates = member(touch.snapshot(), "candidates");
   EXPECT_EQ(std::count(candidates.begin(), candidates.end(), ','), 2 + 36 - 1);  // 日, 曰 and 36 completions
 
   Session simplex(model_, kSimplex);
-  EXPECT_EQ(run(simplex, {"t:hi"}).commits, "");
+  EXPECT_EQ(run(simplex, {"t:hi"}, view).commits, "");
   EXPECT_EQ(unquote(member(simplex.snapshot(), "code")), "hi");
   EXPECT_EQ(displayed(simplex).substr(0, 7), "[\"的\",");
 }
@@ -384,12 +321,12 @@ TEST_F(CompiledModelTyping, LearnedOrderSurvivesARestart) {
   {
     Session session(model_, config);
     ASSERT_EQ(session.status(), FERROLUNE_OK) << last_error_text();
-    run(session, {"t:hqi", "k:space"});
+    run(session, {"t:hqi", "k:space"}, view);
     third = unquote(member(session.input(R"({"type":"select","index":2})"), "commit"));
     ASSERT_FALSE(third.empty());
   }
   Session restarted(model_, config);
-  run(restarted, {"t:hqi", "k:space"});
+  run(restarted, {"t:hqi", "k:space"}, view);
   EXPECT_EQ(displayed(restarted).substr(0, third.size() + 2), "[\"" + third);
 }
 #endif

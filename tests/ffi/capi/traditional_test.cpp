@@ -57,15 +57,6 @@ std::string view(const std::string& document) {
          member(document, "page_count") + "|" + member(document, "highlight") + "|" + shown;
 }
 
-struct Case {
-  const char* name;
-  std::string config;
-  std::vector<std::string> steps;
-  std::string commits;
-  std::string flags;
-  std::string view;
-};
-
 constexpr const char* kEmpty = "|0||0/0|null|";
 const std::string kBaPage0 = "把|1|ㄅㄚˇ|0/3|0|把,靶,鈀,叭,吧,巴,芭,疤,捌";
 const std::string kTouch = R"({"profile":"touch"})";
@@ -77,14 +68,7 @@ class TraditionalTyping : public ::testing::Test {
     test::write_sqlite(model_, fixture_model());
   }
 
-  void check(const Case& c) {
-    Session session(model_, c.config);
-    ASSERT_EQ(session.status(), FERROLUNE_OK) << c.name << ": " << last_error_text();
-    const Outcome outcome = run(session, c.steps, view);
-    EXPECT_EQ(outcome.commits, c.commits) << c.name;
-    EXPECT_EQ(outcome.flags, c.flags) << c.name;
-    EXPECT_EQ(outcome.view, c.view) << c.name;
-  }
+  void check(const Case& c) { check_case(model_, c, view); }
 
   test::TempDir dir_;
   std::string model_;
