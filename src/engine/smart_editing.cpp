@@ -410,14 +410,21 @@ Result<void> SmartEditor::show_entries(std::size_t position, bool quiet) {
   return {};
 }
 
-Result<void> SmartEditor::open_list() {
+// What every opening of the list does first: a marking ends where the
+// cursor is, and a half-typed syllable refuses the list.
+bool SmartEditor::ready_to_open() {
   use_bigrams();
   smart_.mark_anchor.reset();
   if (!smart_.pending_empty()) {
     effects_.beep = true;
-    return {};
+    return false;
   }
   smart_.smart_entries.clear();
+  return true;
+}
+
+Result<void> SmartEditor::open_list() {
+  if (!ready_to_open()) return {};
   if (smart_.readings().empty()) {
     effects_.handled = false;
     return {};
@@ -439,13 +446,7 @@ std::size_t SmartEditor::cursor_list_position() const noexcept {
 }
 
 Result<void> SmartEditor::open_candidates(std::size_t index) {
-  use_bigrams();
-  smart_.mark_anchor.reset();
-  if (!smart_.pending_empty()) {
-    effects_.beep = true;
-    return {};
-  }
-  smart_.smart_entries.clear();
+  if (!ready_to_open()) return {};
   if (index >= smart_.readings().size()) return fail("smart candidate target is outside completed readings");
   smart_.cursor = state_.smart_options.candidate_cursor_at_end ? index + 1 : index;
   return show_entries(smart_.cursor, false);

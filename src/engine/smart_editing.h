@@ -75,6 +75,7 @@ class SmartEditor {
   void mark(Key key);
   Result<void> show_entries(std::size_t position, bool quiet);
   std::size_t cursor_list_position() const noexcept;
+  bool ready_to_open();
   void clear_composition();
   void use_bigrams();
 
