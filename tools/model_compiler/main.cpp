@@ -2,7 +2,8 @@
 // open dictionary files and the data/ files of this repository.
 //
 //   ferrolune-model-compiler --output PATH [--pinyin FILE] [--frequency FILE]
-//                            [--cangjie FILE] [--data DIR] [--syllables]
+//                            [--cangjie FILE] [--data DIR] [--taiwan-forms CONFIG]
+//                            [--syllables]
 //
 // Prints a summary (readings converted and not, rows dropped by reason,
 // rows per table, file size, time) and exits 0; on a broken input it
@@ -23,6 +24,7 @@
 #include "model_writer.h"
 #include "open_sources.h"
 #include "pinyin_reading.h"
+#include "taiwan_forms.h"
 #include "unigram_table.h"
 
 namespace ferrolune::model_compiler {
@@ -33,13 +35,15 @@ struct Arguments {
   std::filesystem::path frequency = "/usr/share/rime-data/essay.txt";
   std::filesystem::path cangjie = "/usr/share/rime-data/cangjie5.dict.yaml";
   std::filesystem::path data = FERROLUNE_DATA_DIR;
+  std::filesystem::path taiwan_forms = FERROLUNE_OPENCC_TAIWAN;
   std::filesystem::path output;
   bool syllables = false;
 };
 
 constexpr const char* kUsage =
     "usage: ferrolune-model-compiler --output PATH [--pinyin FILE] [--frequency FILE]\n"
-    "                                [--cangjie FILE] [--data DIR] [--syllables]\n";
+    "                                [--cangjie FILE] [--data DIR] [--taiwan-forms CONFIG]\n"
+    "                                [--syllables]\n";
 
 std::expected<Arguments, std::string> parse_arguments(int argc, char** argv) {
   Arguments arguments;
@@ -54,6 +58,7 @@ std::expected<Arguments, std::string> parse_arguments(int argc, char** argv) {
                                     : name == "--frequency" ? &arguments.frequency
                                     : name == "--cangjie"   ? &arguments.cangjie
                                     : name == "--data"      ? &arguments.data
+                                    : name == "--taiwan-forms" ? &arguments.taiwan_forms
                                                             : nullptr;
     if (!target) return std::unexpected("unknown argument " + std::string(name));
     if (i + 1 == argc) return std::unexpected(std::string(name) + " needs a value");
@@ -93,6 +98,8 @@ std::vector<KeyValueRow> model_info(const PinyinDictionary& pinyin, const Cangji
       {"licence.frequency", "LGPL-3"},
       {"source.cangjie", "cangjie5.dict.yaml (Debian package rime-data-cangjie5), version " + cangjie.version},
       {"licence.cangjie", "LGPL-3 as packaged; the file's own header says GPL"},
+      {"source.taiwan_forms", "OpenCC's Taiwan variant conversion t2tw (Debian package libopencc-data)"},
+      {"licence.taiwan_forms", "Apache-2.0"},
       {"source.data", "the data/ files of Ferrolune: radical names, table properties, punctuation and "
                       "control lists, Pinyin exceptions, default unigram"},
       {"bigrams", "none: the open sources carry no word-pair statistics"},
@@ -113,6 +120,9 @@ std::expected<void, std::string> compile(const Arguments& arguments) {
   if (!frequency) return std::unexpected(frequency.error());
   auto cangjie = read_cangjie_dictionary(arguments.cangjie);
   if (!cangjie) return std::unexpected(cangjie.error());
+  auto taiwan = TaiwanForms::open(arguments.taiwan_forms);
+  if (!taiwan) return std::unexpected(taiwan.error());
+  apply_taiwan_forms(*taiwan, *pinyin, *frequency, report);
 
   auto lexicon = build_lexicon(*pinyin, *frequency, *converter, report);
   if (!lexicon) return std::unexpected(lexicon.error());

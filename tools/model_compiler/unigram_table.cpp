@@ -99,7 +99,7 @@ std::expected<std::vector<UnigramRow>, std::string> build_unigrams(const Lexicon
     }
   }
   for (const auto& word : lexicon.words) {
-    add(word.qstring, word.text, lexicon.probability(static_cast<double>(lexicon.count(word.text))));
+    add(word.qstring, word.text, lexicon.probability(static_cast<double>(lexicon.count(word.text)) * word.share));
   }
 
   const auto groups = polyphone_groups();

@@ -1,7 +1,8 @@
 // The language model's unigrams, from the lexicon:
 //   - each character under each of its reading keys, with log10 of its
 //     corpus count times the reading's share, relative to the corpus total;
-//   - each word under its reading key with log10 of its relative count;
+//   - each word under each of its reading keys with log10 of its corpus
+//     count times the reading's share, relative to the corpus total;
 //   - the alias rows of the polyphone groups (polyphone_groups.h);
 //   - the default row under "*" from data/default_unigram.txt.
 // Every probability is floored (lexicon.h) and every backoff is 0: without
