@@ -188,6 +188,25 @@ TEST_F(ModelCompilerTest, CharactersAndWordsTakeTaiwanForms) {
   EXPECT_EQ(table::query_values(*model, DictionaryTable::Cangjie, "bhnf").value_or(Values{}), Values{"爲"});
 }
 
+// A listed word the dictionary lacks is read with every usual reading of
+// its characters, its count split by the product of their shares; a rare
+// reading (below 5%) gives no row.
+TEST_F(ModelCompilerTest, ListedWordsTakeEveryUsualReadingOfTheirCharacters) {
+  write_file(dir_.file("pinyin.yaml"), "---\n...\n長\tchang2\t70%\n長\tzhang3\t27%\n長\tzhang4\t3%\n大\tda4\n");
+  write_file(dir_.file("essay.txt"), "長\t50\n大\t40\n長大\t10\n");
+  const auto model_path = dir_.file("derived.db");
+  ASSERT_EQ(compile(model_path).status, 0);
+  auto model = model::open_model_database(model_path.string());
+  ASSERT_TRUE(model) << model.error().message();
+  const auto probability = [&](const char* reading) {
+    const auto rows = table::query_unigrams(*model, key_of(reading)).value_or(std::vector<model::Unigram>{});
+    return rows.size() == 1 && rows.front().current == "長大" ? rows.front().probability : NAN;
+  };
+  EXPECT_DOUBLE_EQ(probability("ㄔㄤˊ,ㄉㄚˋ"), std::log10(10 * 0.70 / 0.97 / 100));
+  EXPECT_DOUBLE_EQ(probability("ㄓㄤˇ,ㄉㄚˋ"), std::log10(10 * 0.27 / 0.97 / 100));
+  EXPECT_TRUE(table::query_unigrams(*model, key_of("ㄓㄤˋ,ㄉㄚˋ")).value_or(std::vector<model::Unigram>{{}}).empty());
+}
+
 // A small corpus whose estimate is worked out by hand. With the fixture
 // lexicon "今天天氣" is cut 今天|天氣, "今天我" 今天|我, "我的" 我|的:
 // words 今天 3, 天氣 2, 我 2, 的 1 (N = 8); pairs 今天→天氣 2, 今天→我 1,

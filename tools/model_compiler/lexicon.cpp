@@ -1,5 +1,6 @@
 #include "lexicon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -192,6 +193,7 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
   // Frequency-list words the dictionary lacks, read from their characters.
   std::unordered_set<std::string> listed;
   std::size_t derived = 0;
+  std::size_t other_readings = 0;
   for (const auto& entry : frequencies.entries) {
     if (!listed.insert(entry.text).second || dictionary_words.contains(entry.text)) continue;
     const auto chars = characters_of(entry.text);
@@ -205,7 +207,9 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
       report.drop("frequency-list words longer than 8 characters", entry.text);
       continue;
     }
-    std::string key;
+    // Every combination of the characters' usual readings, each with the
+    // product of their shares; the most likely few, shares renormalised.
+    std::vector<std::pair<std::string, double>> readings{{"", 1.0}};
     std::string problem;
     for (const auto piece : chars) {
       const Character* character = lexicon.character(piece);
@@ -213,18 +217,33 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
         problem = "frequency-list words with a character the dictionary cannot read";
         break;
       }
-      key += character->dominant;
+      std::vector<std::pair<std::string, double>> longer;
+      for (const auto& [key, share] : readings) {
+        for (const auto& reading : character->readings) {
+          if (reading.qstring != character->dominant && reading.share < kDerivedShare) continue;
+          longer.emplace_back(key + reading.qstring, share * reading.share);
+        }
+      }
+      std::ranges::stable_sort(longer, [](const auto& a, const auto& b) { return a.second > b.second; });
+      if (longer.size() > kDerivedReadings) longer.resize(kDerivedReadings);
+      readings = std::move(longer);
     }
     if (!problem.empty()) {
       report.drop(problem, entry.text);
       continue;
     }
-    lexicon.words.push_back({entry.text, key, true, 1.0});
+    double sum = 0;
+    for (const auto& reading : readings) sum += reading.second;
+    for (const auto& [key, share] : readings) {
+      lexicon.words.push_back({entry.text, key, true, sum > 0 ? share / sum : 1.0 / static_cast<double>(readings.size())});
+      if (key != readings.front().first) ++other_readings;
+    }
     ++derived;
   }
   report.counts["frequency-list words given derived readings"] = derived;
   report.counts["dictionary characters"] = lexicon.characters.size();
-  report.counts["dictionary word readings"] = lexicon.words.size() - derived;
+  report.counts["derived words' further readings"] = other_readings;
+  report.counts["dictionary word readings"] = lexicon.words.size() - derived - other_readings;
   return lexicon;
 }
 

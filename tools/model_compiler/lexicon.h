@@ -15,8 +15,12 @@
 //   - Words are the dictionary's words (every reading of each, with its
 //     share: given percentages as for characters, the rest split evenly
 //     among the readings without one) followed by the frequency list's
-//     further words of 2 to 8 characters, read with their characters'
-//     dominant readings, in frequency-list order.
+//     further words of 2 to 8 characters, in frequency-list order. Such a
+//     word is read with every combination of its characters' dominant
+//     readings and readings of at least kDerivedShare, each with the
+//     product of the characters' shares; the kDerivedReadings most likely
+//     are kept and their shares renormalised, so the word is found however
+//     a polyphonic character is typed, ranked by how usual that reading is.
 //
 // Rows that cannot be used are counted in the report with their reason.
 #pragma once
@@ -37,6 +41,10 @@ namespace ferrolune::model_compiler {
 
 // The lattice of the engine never spans more syllables than this.
 inline constexpr std::size_t kMaximumWordLength = 8;
+// A character's less usual reading used to read a listed word.
+inline constexpr double kDerivedShare = 0.05;
+// The readings a listed word gets at most.
+inline constexpr std::size_t kDerivedReadings = 4;
 // The count given to words the frequency list lacks (or counts as 0).
 inline constexpr double kFloorCount = 0.5;
 
