@@ -114,28 +114,50 @@ LanguageEstimate estimate_language_model(const Lexicon& lexicon, const CorpusTex
   Vocabulary vocabulary = vocabulary_of(lexicon);
   const double unknown_score = lexicon.probability(0) - 1;
 
-  std::vector<std::uint64_t> counts(vocabulary.texts.size(), 0);
-  std::vector<std::uint64_t> history(vocabulary.texts.size(), 0);
+  std::vector<std::string> converted;
+  converted.reserve(corpus.sentences.size());
+  for (const auto& sentence : corpus.sentences) converted.push_back(forms.convert(sentence));
+  std::vector<std::uint64_t> counts;
+  std::vector<std::uint64_t> history;
   std::unordered_map<std::uint64_t, std::uint32_t> pairs;
   std::uint64_t tokens = 0;
-  for (const auto& sentence : corpus.sentences) {
-    const auto words = segment(forms.convert(sentence), vocabulary, unknown_score);
-    if (counts.size() < vocabulary.texts.size()) {
-      counts.resize(vocabulary.texts.size(), 0);
-      history.resize(vocabulary.texts.size(), 0);
-    }
-    if (!words.empty()) {
-      ++history[kStart];
-      ++pairs[(static_cast<std::uint64_t>(kStart) << 32) | words.front()];
-    }
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      ++counts[words[i]];
-      ++tokens;
-      if (i + 1 < words.size()) {
-        ++history[words[i]];
-        ++pairs[(static_cast<std::uint64_t>(words[i]) << 32) | words[i + 1]];
+  const auto count_corpus = [&] {
+    counts.assign(vocabulary.texts.size(), 0);
+    history.assign(vocabulary.texts.size(), 0);
+    pairs.clear();
+    tokens = 0;
+    for (const auto& sentence : converted) {
+      const auto words = segment(sentence, vocabulary, unknown_score);
+      if (counts.size() < vocabulary.texts.size()) {
+        counts.resize(vocabulary.texts.size(), 0);
+        history.resize(vocabulary.texts.size(), 0);
+      }
+      if (!words.empty()) {
+        ++history[kStart];
+        ++pairs[(static_cast<std::uint64_t>(kStart) << 32) | words.front()];
+      }
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        ++counts[words[i]];
+        ++tokens;
+        if (i + 1 < words.size()) {
+          ++history[words[i]];
+          ++pairs[(static_cast<std::uint64_t>(words[i]) << 32) | words[i + 1]];
+        }
       }
     }
+  };
+  count_corpus();
+  // Cut the corpus a second time with the blended probabilities, so that
+  // the corpus's own vocabulary shapes its segmentation.
+  if (tokens > 0) {
+    const double list_total = static_cast<double>(lexicon.total());
+    const double lambda = options.corpus_weight;
+    for (std::size_t id = 1; id < vocabulary.texts.size(); ++id) {
+      const double p = lambda * static_cast<double>(counts[id]) / static_cast<double>(tokens) +
+                       (1 - lambda) * static_cast<double>(lexicon.count(vocabulary.texts[id])) / list_total;
+      vocabulary.score[id] = std::log10(std::max(p, (1 - lambda) * kFloorCount / list_total));
+    }
+    count_corpus();
   }
 
   LanguageEstimate estimate;

@@ -2,8 +2,9 @@
 //
 // The corpus sentences are written in Taiwan forms and cut into words of
 // the lexicon: the cut with the highest product of the words' frequency-
-// list probabilities (characters the lexicon lacks stand alone). From the
-// words and adjacent pairs so counted:
+// list probabilities (characters the lexicon lacks stand alone), then cut
+// again with the blended probabilities below, estimated from the first
+// cut. From the words and adjacent pairs of the second cut:
 //
 //   - unigram P(w) = λ c(w)/N + (1 - λ) f(w)/F, the corpus count c blended
 //     with the frequency-list count f (N and F the totals), so that the
