@@ -271,11 +271,15 @@ TEST_F(ModelCompilerTest, BigramsAndBackoffsFollowTheCorpusCounts) {
 }
 
 TEST_F(ModelCompilerTest, SameInputsGiveIdenticalFiles) {
-  ASSERT_EQ(compile(dir_.file("first.db")).status, 0);
-  ASSERT_EQ(compile(dir_.file("second.db")).status, 0);
-  const std::string first = read_bytes(dir_.file("first.db"));
-  EXPECT_GT(first.size(), 0u);
-  EXPECT_TRUE(first == read_bytes(dir_.file("second.db")));
+  write_file(dir_.file("corpus.txt"), "今天天氣\n我的天氣\n今天天氣\n一個我的\n一個我的\n今天我\n");
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--no-corpus"}, std::vector<std::string>{"--corpus", dir_.file("corpus.txt").string()}}) {
+    ASSERT_EQ(test::compile_sources(dir_.path(), dir_.file("first.db"), FERROLUNE_DATA_DIR, options).status, 0);
+    ASSERT_EQ(test::compile_sources(dir_.path(), dir_.file("second.db"), FERROLUNE_DATA_DIR, options).status, 0);
+    const std::string first = read_bytes(dir_.file("first.db"));
+    EXPECT_GT(first.size(), 0u);
+    EXPECT_TRUE(first == read_bytes(dir_.file("second.db"))) << options.back();
+  }
 }
 
 TEST_F(ModelCompilerTest, BrokenInputsAreRefusedWithoutAModel) {
