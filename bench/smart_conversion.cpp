@@ -2,7 +2,8 @@
 // converter and one reading appended, the lattice completed and walked
 // again) on a generated model with 10- and 20-reading compositions; and,
 // when a compiled model is present, typing quality over the development
-// corpus (first choice, no learning).
+// corpus (first choice, no learning): accuracy and per-key time with word
+// pairs on and off, and the 30 most frequent wrong conversions.
 //
 // Run from the project root. FERROLUNE_MODEL names the compiled model
 // (default build/release/model/ZezAri.db), FERROLUNE_CORPUS the corpus
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -121,12 +123,96 @@ std::u32string scalars(const std::string& text) {
   return out;
 }
 
+std::string utf8(std::u32string_view text) {
+  std::string out;
+  for (const char32_t c : text) base::append_utf8(out, c);
+  return out;
+}
+
+struct Typing {
+  std::size_t characters = 0, correct = 0, clauses = 0, exact = 0;
+  std::vector<double> key_ms;
+  // Each run of wrong characters, widened to the whole words of the
+  // conversion it falls in: "expected\tconverted" -> times.
+  std::map<std::string, std::size_t> errors;
+};
+
+Typing type_corpus(const model::ModelDatabase& model, const std::string& corpus_path, bool use_bigrams) {
+  Typing typing;
+  std::ifstream corpus(corpus_path);
+  std::string line;
+  while (std::getline(corpus, line)) {
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::string clause = line.substr(0, tab);
+    std::istringstream syllables(line.substr(tab + 1));
+    walker::SmartConverter converter;
+    converter.set_use_bigrams(use_bigrams);
+    std::string syllable;
+    while (syllables >> syllable) {
+      const auto key = bopomofo::syllable_qstring(bopomofo::bopomofo_syllable(syllable));
+      const auto begin = std::chrono::steady_clock::now();
+      walker::SmartConverter copy = converter;
+      auto inserted = copy.insert_reading(model, copy.readings().size(), key);
+      if (inserted && *inserted) converter = std::move(copy);
+      typing.key_ms.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    }
+    const auto want = scalars(clause);
+    const auto got = scalars(walker::composed_text(converter));
+    for (std::size_t i = 0; i < want.size(); ++i) typing.correct += i < got.size() && got[i] == want[i];
+    typing.characters += want.size();
+    ++typing.clauses;
+    typing.exact += want == got;
+    if (want == got) continue;
+    if (want.size() != got.size()) {
+      ++typing.errors[clause + "\t" + utf8(got)];
+      continue;
+    }
+    // Word boundaries of the conversion, in characters.
+    std::vector<bool> boundary(got.size() + 1, false);
+    boundary[0] = true;
+    std::size_t at = 0;
+    for (const auto& segment : converter.segments()) {
+      at += scalars(segment.text).size();
+      if (at <= got.size()) boundary[at] = true;
+    }
+    boundary[got.size()] = true;
+    for (std::size_t i = 0; i < got.size();) {
+      if (got[i] == want[i]) {
+        ++i;
+        continue;
+      }
+      std::size_t first = i, last = i + 1;
+      while (last < got.size() && got[last] != want[last]) ++last;
+      while (!boundary[first]) --first;
+      while (!boundary[last]) ++last;
+      ++typing.errors[utf8(std::u32string_view(want).substr(first, last - first)) + "\t" +
+                      utf8(std::u32string_view(got).substr(first, last - first))];
+      i = last;
+    }
+  }
+  return typing;
+}
+
+void report(const char* label, Typing& typing) {
+  std::sort(typing.key_ms.begin(), typing.key_ms.end());
+  const auto at = [&](double q) {
+    return typing.key_ms[static_cast<std::size_t>(q * static_cast<double>(typing.key_ms.size() - 1))];
+  };
+  std::fprintf(stderr,
+               "corpus (%s): %zu clauses, character accuracy %.1f %%, exact clauses %.1f %%, "
+               "per key median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+               label, typing.clauses, 100.0 * static_cast<double>(typing.correct) / static_cast<double>(typing.characters),
+               100.0 * static_cast<double>(typing.exact) / static_cast<double>(typing.clauses), at(0.5), at(0.99),
+               typing.key_ms.back());
+}
+
 void corpus_typing(benchmark::State& state) {
   const char* model_env = std::getenv("FERROLUNE_MODEL");
   const char* corpus_env = std::getenv("FERROLUNE_CORPUS");
   const std::string model_path = model_env ? model_env : "build/release/model/ZezAri.db";
-  const std::string corpus_path =
-      corpus_env ? corpus_env : "../shared/corpus/dev.citation.readings.tsv";
+  const std::string corpus_path = corpus_env ? corpus_env : "../shared/corpus/dev.citation.readings.tsv";
   if (!std::filesystem::exists(model_path) || !std::filesystem::exists(corpus_path)) {
     state.SkipWithError("no compiled model or corpus");
     return;
@@ -137,40 +223,17 @@ void corpus_typing(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    std::ifstream corpus(corpus_path);
-    std::string line;
-    std::size_t characters = 0, correct = 0, clauses = 0, exact = 0;
-    std::vector<double> key_ms;
-    while (std::getline(corpus, line)) {
-      const auto tab = line.find('\t');
-      if (tab == std::string::npos) continue;
-      const std::string clause = line.substr(0, tab);
-      std::istringstream syllables(line.substr(tab + 1));
-      walker::SmartConverter converter;
-      std::string syllable;
-      while (syllables >> syllable) {
-        const auto key = bopomofo::syllable_qstring(bopomofo::bopomofo_syllable(syllable));
-        const auto begin = std::chrono::steady_clock::now();
-        walker::SmartConverter copy = converter;
-        auto inserted = copy.insert_reading(*model, copy.readings().size(), key);
-        if (inserted && *inserted) converter = std::move(copy);
-        key_ms.push_back(std::chrono::duration<double, std::milli>(
-                             std::chrono::steady_clock::now() - begin).count());
-      }
-      const auto want = scalars(clause);
-      const auto got = scalars(walker::composed_text(converter));
-      for (std::size_t i = 0; i < want.size(); ++i) correct += i < got.size() && got[i] == want[i];
-      characters += want.size();
-      ++clauses;
-      exact += want == got;
+    auto with = type_corpus(*model, corpus_path, true);
+    auto without = type_corpus(*model, corpus_path, false);
+    report("word pairs on", with);
+    report("word pairs off", without);
+    std::vector<std::pair<std::string, std::size_t>> errors(with.errors.begin(), with.errors.end());
+    std::stable_sort(errors.begin(), errors.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::fprintf(stderr, "most frequent wrong conversions (word pairs on): expected, converted, times\n");
+    for (std::size_t i = 0; i < errors.size() && i < 30; ++i) {
+      std::fprintf(stderr, "  %s\t%zu\n", errors[i].first.c_str(), errors[i].second);
     }
-    std::sort(key_ms.begin(), key_ms.end());
-    const auto at = [&](double q) { return key_ms[static_cast<std::size_t>(q * static_cast<double>(key_ms.size() - 1))]; };
-    std::fprintf(stderr,
-                 "corpus: %zu clauses, character accuracy %.1f %%, exact clauses %.1f %%, "
-                 "per key median %.3f ms, p99 %.3f ms\n",
-                 clauses, 100.0 * static_cast<double>(correct) / static_cast<double>(characters),
-                 100.0 * static_cast<double>(exact) / static_cast<double>(clauses), at(0.5), at(0.99));
   }
 }
 BENCHMARK(corpus_typing)->Iterations(1)->Unit(benchmark::kMillisecond);

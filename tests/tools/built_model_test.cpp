@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bopomofo/reading_codec.h"
@@ -56,6 +57,16 @@ TEST_F(BuiltModelTest, FindsTheCommonCharactersAndWords) {
   EXPECT_TRUE(contains(words("F0#" + key_of("ㄍㄜˋ")), "一個"));
   EXPECT_TRUE(contains(words("L_#" + key_of("ㄧㄠˋ")), "不要"));
   EXPECT_EQ(words("*").size(), 1u);
+  // Taiwan forms first, the other forms after them.
+  for (const auto& [reading, taiwan, other] : {std::tuple{"ㄨㄟˊ", "為", "爲"}, std::tuple{"ㄑㄧˇ", "啟", "啓"},
+                                               std::tuple{"ㄑㄩㄣˊ", "群", "羣"}, std::tuple{"ㄌㄧˇ", "裡", "裏"}}) {
+    const auto listed = values(DictionaryTable::Bopomofo, key_of(reading));
+    const auto at = [&](const char* text) { return std::ranges::find(listed, text) - listed.begin(); };
+    EXPECT_LT(at(taiwan), at(other)) << reading;
+    EXPECT_FALSE(contains(words(key_of(reading)), other) && words(key_of(reading)).front() == other) << reading;
+  }
+  EXPECT_TRUE(contains(words(key_of("ㄧˇ,ㄨㄟˊ")), "以為"));
+  EXPECT_FALSE(contains(words(key_of("ㄧˇ,ㄨㄟˊ")), "以爲"));
 }
 
 TEST_F(BuiltModelTest, FindsCodesRadicalsAndPunctuation) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "run_tool.h"
 
@@ -65,13 +66,16 @@ inline void write_fixture_sources(const std::filesystem::path& dir) {
 }
 
 // Compiles the sources in `dir` (as they are) with the repository's data
-// files, or those of `data`, into `output`.
+// files, or those of `data`, into `output`. Without further `options` the
+// model is built from the frequency list alone (--no-corpus).
 inline ToolRun compile_sources(const std::filesystem::path& dir, const std::filesystem::path& output,
-                               const std::filesystem::path& data = FERROLUNE_DATA_DIR) {
-  return run_tool(FERROLUNE_MODEL_COMPILER,
-                  {"--output", output.string(), "--pinyin", (dir / "pinyin.yaml").string(), "--frequency",
-                   (dir / "essay.txt").string(), "--cangjie", (dir / "cangjie.yaml").string(), "--data",
-                   data.string()});
+                               const std::filesystem::path& data = FERROLUNE_DATA_DIR,
+                               const std::vector<std::string>& options = {"--no-corpus"}) {
+  std::vector<std::string> arguments = {"--output", output.string(), "--pinyin", (dir / "pinyin.yaml").string(),
+                                        "--frequency", (dir / "essay.txt").string(), "--cangjie",
+                                        (dir / "cangjie.yaml").string(), "--data", data.string()};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  return run_tool(FERROLUNE_MODEL_COMPILER, arguments);
 }
 
 }  // namespace ferrolune::test

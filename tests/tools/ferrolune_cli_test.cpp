@@ -38,7 +38,7 @@ TEST_F(FerroluneCliTest, AnswersStandAloneRequests) {
       {{"query", "traditional", "--reading", "ㄨㄛˇ"}, "我\n婐\n"},
       {{"query", "cangjie", "hqi"}, "我\n牫\n"},
       {{"query", "simplex", "hi"}, "的\n我\n牫\n"},
-      {{"query", "unigrams", "*"}, "\t-9\t0\n"},
+      {{"query", "unigrams", "*"}, "\t-10\t0\n"},
       {{"query", "bigrams", "x"}, ""},
       {{"associated", "今"}, "天\n天氣\n"},
       {{"associated", "--collections"}, "essay\t常用詞語\t0\n"},

@@ -145,12 +145,141 @@ TEST_F(ModelCompilerTest, CompiledModelHoldsRankedReadingsWordsCodesAndData) {
             (Values{"天", "天氣"}));
 }
 
+// Dictionaries that write 爲 where Taiwan writes 為: the text of every word
+// is mapped to the Taiwan forms and merged, and the Taiwan form comes first.
+TEST_F(ModelCompilerTest, CharactersAndWordsTakeTaiwanForms) {
+  write_file(dir_.file("pinyin.yaml"),
+             "---\n...\n爲\twei2\t60%\n爲\twei4\t40%\n為\twei2\n以\tyi3\n裏\tli3\n裡\tli3\n以爲\tyi3 wei2\n");
+  write_file(dir_.file("essay.txt"), "爲\t100\n為\t10\n以\t50\n以爲\t30\n以為\t5\n裏\t20\n");
+  write_file(dir_.file("cangjie.yaml"), "---\n...\n爲\tbhnf\n為\tikkf\n");
+  const auto model_path = dir_.file("taiwan.db");
+  const auto run = compile(model_path);
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto model = model::open_model_database(model_path.string());
+  ASSERT_TRUE(model) << model.error().message();
+  const double total = 100 + 10 + 50 + 30 + 5 + 20;
+  const auto rows = [&](const std::string& key) {
+    std::vector<std::pair<std::string, double>> out;
+    for (const auto& row : table::query_unigrams(*model, key).value_or(std::vector<model::Unigram>{})) {
+      out.emplace_back(row.current, row.probability);
+    }
+    return out;
+  };
+  using Values = std::vector<std::string>;
+  // 為 takes 爲's count and readings; 爲 stays as a later candidate.
+  EXPECT_EQ(table::query_values(*model, DictionaryTable::Bopomofo, key_of("ㄨㄟˊ")).value_or(Values{}),
+            (Values{"為", "爲"}));
+  EXPECT_EQ(table::query_values(*model, DictionaryTable::Bopomofo, key_of("ㄨㄟˋ")).value_or(Values{}),
+            (Values{"為", "爲"}));
+  EXPECT_EQ(table::query_values(*model, DictionaryTable::Bopomofo, key_of("ㄌㄧˇ")).value_or(Values{}),
+            (Values{"裡", "裏"}));
+  const auto wei = rows(key_of("ㄨㄟˊ"));
+  ASSERT_EQ(wei.size(), 2u);
+  EXPECT_EQ(wei[0].first, "為");
+  // 為 has 爲's shares (its own reading adds none) and both counts.
+  EXPECT_DOUBLE_EQ(wei[0].second, std::log10(110 * 0.6 / total));
+  EXPECT_EQ(wei[1].first, "爲");
+  // The words merge: 以爲 and 以為 are one word with both counts.
+  const auto word = rows(key_of("ㄧˇ,ㄨㄟˊ"));
+  ASSERT_EQ(word.size(), 1u);
+  EXPECT_EQ(word[0].first, "以為");
+  EXPECT_DOUBLE_EQ(word[0].second, std::log10(35 / total));
+  // The shape tables keep the variant's own code, behind the Taiwan form.
+  EXPECT_EQ(table::query_values(*model, DictionaryTable::Cangjie, "bhnf").value_or(Values{}), Values{"爲"});
+}
+
+// A listed word the dictionary lacks is read with every usual reading of
+// its characters, its count split by the product of their shares; a rare
+// reading (below 5%) gives no row.
+TEST_F(ModelCompilerTest, ListedWordsTakeEveryUsualReadingOfTheirCharacters) {
+  write_file(dir_.file("pinyin.yaml"), "---\n...\n長\tchang2\t70%\n長\tzhang3\t27%\n長\tzhang4\t3%\n大\tda4\n");
+  write_file(dir_.file("essay.txt"), "長\t50\n大\t40\n長大\t10\n");
+  const auto model_path = dir_.file("derived.db");
+  ASSERT_EQ(compile(model_path).status, 0);
+  auto model = model::open_model_database(model_path.string());
+  ASSERT_TRUE(model) << model.error().message();
+  const auto probability = [&](const char* reading) {
+    const auto rows = table::query_unigrams(*model, key_of(reading)).value_or(std::vector<model::Unigram>{});
+    return rows.size() == 1 && rows.front().current == "長大" ? rows.front().probability : NAN;
+  };
+  EXPECT_DOUBLE_EQ(probability("ㄔㄤˊ,ㄉㄚˋ"), std::log10(10 * 0.70 / 0.97 / 100));
+  EXPECT_DOUBLE_EQ(probability("ㄓㄤˇ,ㄉㄚˋ"), std::log10(10 * 0.27 / 0.97 / 100));
+  EXPECT_TRUE(table::query_unigrams(*model, key_of("ㄓㄤˋ,ㄉㄚˋ")).value_or(std::vector<model::Unigram>{{}}).empty());
+}
+
+// A small corpus whose estimate is worked out by hand. With the fixture
+// lexicon "今天天氣" is cut 今天|天氣, "今天我" 今天|我, "我的" 我|的:
+// words 今天 3, 天氣 2, 我 2, 的 1 (N = 8); pairs 今天→天氣 2, 今天→我 1,
+// 我→的 1; sentence starts 今天 3, 我 1.
+TEST_F(ModelCompilerTest, BigramsAndBackoffsFollowTheCorpusCounts) {
+  write_file(dir_.file("corpus.txt"), "今天天氣\n今天天氣\n今天我\n我的\n");
+  const auto model_path = dir_.file("pairs.db");
+  const auto run = test::compile_sources(dir_.path(), model_path, FERROLUNE_DATA_DIR,
+                                         {"--corpus", dir_.file("corpus.txt").string()});
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto model = model::open_model_database(model_path.string());
+  ASSERT_TRUE(model) << model.error().message();
+  const auto unigram = [&](const std::string& key, const std::string& text) {
+    for (const auto& row : table::query_unigrams(*model, key).value_or(std::vector<model::Unigram>{})) {
+      if (row.current == text) return row;
+    }
+    return model::Unigram{key, "missing", NAN, NAN};
+  };
+  const auto blended = [](double corpus, double list) { return 0.8 * corpus / 8 + 0.2 * list / kTotal; };
+  const std::string today = key_of("ㄐㄧㄣ,ㄊㄧㄢ");
+  const std::string weather = key_of("ㄊㄧㄢ,ㄑㄧˋ");
+
+  // Unigrams blend the corpus with the frequency list.
+  EXPECT_DOUBLE_EQ(unigram(today, "今天").probability, std::log10(blended(3, 200)));
+  EXPECT_DOUBLE_EQ(unigram(weather, "天氣").probability, std::log10(blended(2, 50)));
+  EXPECT_DOUBLE_EQ(unigram(key_of("ㄉㄜ˙"), "的").probability, std::log10(blended(1, 5000) * 0.9));
+
+  // 今天→天氣 is kept: (2 - 0.75) / 3; 今天→我 is below the cut-off, so
+  // 今天's backoff gives the rest to every other word.
+  const auto pairs = table::query_bigrams(*model, today + " " + weather);
+  ASSERT_TRUE(pairs.has_value());
+  ASSERT_EQ(pairs->size(), 1u);
+  EXPECT_EQ(pairs->front().previous, "今天");
+  EXPECT_EQ(pairs->front().current, "天氣");
+  const double p = (2 - 0.75) / 3;
+  EXPECT_DOUBLE_EQ(pairs->front().probability, std::log10(p));
+  EXPECT_DOUBLE_EQ(unigram(today, "今天").backoff, std::log10((1 - p) / (1 - blended(2, 50))));
+  EXPECT_TRUE(table::query_bigrams(*model, today + " " + key_of("ㄨㄛˇ")).value_or(std::vector<model::Bigram>{1}).empty());
+  // 我 has no kept pair: backoff 0, the unigram stands.
+  EXPECT_DOUBLE_EQ(unigram(key_of("ㄨㄛˇ"), "我").backoff, 0.0);
+  // A composition's first word, after the start marker.
+  const auto start = table::query_bigrams(*model, "! " + today);
+  ASSERT_TRUE(start.has_value());
+  ASSERT_EQ(start->size(), 1u);
+  EXPECT_EQ(start->front().previous, "");
+  EXPECT_DOUBLE_EQ(start->front().probability, std::log10((3 - 0.75) / 4));
+
+  // Without word pairs the unigrams stay blended; without the corpus they
+  // are the frequency list's.
+  const auto plain_path = dir_.file("plain.db");
+  ASSERT_EQ(test::compile_sources(dir_.path(), plain_path, FERROLUNE_DATA_DIR,
+                                  {"--corpus", dir_.file("corpus.txt").string(), "--no-bigrams"})
+                .status,
+            0);
+  auto plain = model::open_model_database(plain_path.string());
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(table::query_bigrams(*plain, today + " " + weather).value_or(std::vector<model::Bigram>{1}).empty());
+  const auto plain_rows = table::query_unigrams(*plain, today).value_or(std::vector<model::Unigram>{});
+  ASSERT_EQ(plain_rows.size(), 1u);
+  EXPECT_DOUBLE_EQ(plain_rows.front().probability, std::log10(blended(3, 200)));
+  EXPECT_DOUBLE_EQ(plain_rows.front().backoff, 0.0);
+}
+
 TEST_F(ModelCompilerTest, SameInputsGiveIdenticalFiles) {
-  ASSERT_EQ(compile(dir_.file("first.db")).status, 0);
-  ASSERT_EQ(compile(dir_.file("second.db")).status, 0);
-  const std::string first = read_bytes(dir_.file("first.db"));
-  EXPECT_GT(first.size(), 0u);
-  EXPECT_TRUE(first == read_bytes(dir_.file("second.db")));
+  write_file(dir_.file("corpus.txt"), "今天天氣\n我的天氣\n今天天氣\n一個我的\n一個我的\n今天我\n");
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--no-corpus"}, std::vector<std::string>{"--corpus", dir_.file("corpus.txt").string()}}) {
+    ASSERT_EQ(test::compile_sources(dir_.path(), dir_.file("first.db"), FERROLUNE_DATA_DIR, options).status, 0);
+    ASSERT_EQ(test::compile_sources(dir_.path(), dir_.file("second.db"), FERROLUNE_DATA_DIR, options).status, 0);
+    const std::string first = read_bytes(dir_.file("first.db"));
+    EXPECT_GT(first.size(), 0u);
+    EXPECT_TRUE(first == read_bytes(dir_.file("second.db"))) << options.back();
+  }
 }
 
 TEST_F(ModelCompilerTest, BrokenInputsAreRefusedWithoutAModel) {
@@ -183,7 +312,7 @@ TEST_F(ModelCompilerTest, BrokenInputsAreRefusedWithoutAModel) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("cangjie_radicals.txt"), std::string::npos) << run.output;
   for (const auto& entry : std::filesystem::directory_iterator(FERROLUNE_DATA_DIR)) {
-    std::filesystem::copy_file(entry.path(), dir_.file("data") / entry.path().filename());
+    if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), dir_.file("data") / entry.path().filename());
   }
   write_file(dir_.file("data/control_lists.txt"), "_ctrl_ab\t，\n");
   run = compile(dir_.file("broken.db"), dir_.file("data"));

@@ -1,5 +1,6 @@
 #include "lexicon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -104,6 +105,8 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
   std::unordered_map<std::string, std::size_t> raw_index;
   std::unordered_set<std::string> word_keys;   // text + '\t' + key
   std::unordered_set<std::string> dictionary_words;
+  std::vector<RawCharacter> raw_words;  // the same record serves for words
+  std::unordered_map<std::string, std::size_t> raw_word_index;
   for (const auto& entry : dictionary.entries) {
     const auto key = converter.qstring(entry.pinyin);
     if (!key) {
@@ -142,14 +145,29 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
       continue;
     }
     dictionary_words.insert(entry.text);
-    lexicon.words.push_back({entry.text, *key, false});
+    auto [slot, fresh] = raw_word_index.emplace(entry.text, raw_words.size());
+    if (fresh) raw_words.push_back({entry.text, {}});
+    raw_words[slot->second].readings.push_back({*key, entry.share});
+    lexicon.words.push_back({entry.text, *key, false, 1.0});
+  }
+  // Each word's count is split across its readings like a character's.
+  {
+    std::unordered_map<std::string, std::size_t> seen_words;
+    std::vector<std::vector<double>> word_shares;
+    word_shares.reserve(raw_words.size());
+    for (const auto& raw : raw_words) word_shares.push_back(shares_of(raw, nullptr));
+    for (auto& word : lexicon.words) {
+      const std::size_t at = raw_word_index.at(word.text);
+      auto [slot, fresh] = seen_words.emplace(word.text, 0);
+      word.share = word_shares[at][slot->second++];
+    }
   }
   if (raw_characters.empty()) return std::unexpected("the Pinyin dictionary has no usable character reading");
 
   // How the dictionary's words read each character, weighted by frequency.
   std::unordered_map<std::string, std::map<std::string, double>> usage;
   for (const auto& word : lexicon.words) {
-    const double weight = static_cast<double>(lexicon.count(word.text)) + 1;
+    const double weight = static_cast<double>(lexicon.count(word.text)) * word.share + 1;
     const auto chars = characters_of(word.text);
     for (std::size_t i = 0; i < chars.size(); ++i) {
       usage[std::string(chars[i])][word.qstring.substr(2 * i, 2)] += weight;
@@ -160,9 +178,13 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
     const auto found = usage.find(raw.text);
     const auto shares = shares_of(raw, found == usage.end() ? nullptr : &found->second);
     Character character{raw.text, {}, {}};
+    double best = -1;
     for (std::size_t i = 0; i < shares.size(); ++i) {
       character.readings.push_back({raw.readings[i].qstring, shares[i]});
-      if (shares[i] >= kDominantShare) character.dominant = raw.readings[i].qstring;
+      if (shares[i] > best) {
+        best = shares[i];
+        character.dominant = raw.readings[i].qstring;
+      }
     }
     lexicon.character_index_.emplace(raw.text, lexicon.characters.size());
     lexicon.characters.push_back(std::move(character));
@@ -171,6 +193,7 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
   // Frequency-list words the dictionary lacks, read from their characters.
   std::unordered_set<std::string> listed;
   std::size_t derived = 0;
+  std::size_t other_readings = 0;
   for (const auto& entry : frequencies.entries) {
     if (!listed.insert(entry.text).second || dictionary_words.contains(entry.text)) continue;
     const auto chars = characters_of(entry.text);
@@ -184,7 +207,9 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
       report.drop("frequency-list words longer than 8 characters", entry.text);
       continue;
     }
-    std::string key;
+    // Every combination of the characters' usual readings, each with the
+    // product of their shares; the most likely few, shares renormalised.
+    std::vector<std::pair<std::string, double>> readings{{"", 1.0}};
     std::string problem;
     for (const auto piece : chars) {
       const Character* character = lexicon.character(piece);
@@ -192,22 +217,33 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
         problem = "frequency-list words with a character the dictionary cannot read";
         break;
       }
-      if (character->dominant.empty()) {
-        problem = "frequency-list words with a character of no dominant reading";
-        break;
+      std::vector<std::pair<std::string, double>> longer;
+      for (const auto& [key, share] : readings) {
+        for (const auto& reading : character->readings) {
+          if (reading.qstring != character->dominant && reading.share < kDerivedShare) continue;
+          longer.emplace_back(key + reading.qstring, share * reading.share);
+        }
       }
-      key += character->dominant;
+      std::ranges::stable_sort(longer, [](const auto& a, const auto& b) { return a.second > b.second; });
+      if (longer.size() > kDerivedReadings) longer.resize(kDerivedReadings);
+      readings = std::move(longer);
     }
     if (!problem.empty()) {
       report.drop(problem, entry.text);
       continue;
     }
-    lexicon.words.push_back({entry.text, key, true});
+    double sum = 0;
+    for (const auto& reading : readings) sum += reading.second;
+    for (const auto& [key, share] : readings) {
+      lexicon.words.push_back({entry.text, key, true, sum > 0 ? share / sum : 1.0 / static_cast<double>(readings.size())});
+      if (key != readings.front().first) ++other_readings;
+    }
     ++derived;
   }
   report.counts["frequency-list words given derived readings"] = derived;
   report.counts["dictionary characters"] = lexicon.characters.size();
-  report.counts["dictionary word readings"] = lexicon.words.size() - derived;
+  report.counts["derived words' further readings"] = other_readings;
+  report.counts["dictionary word readings"] = lexicon.words.size() - derived - other_readings;
   return lexicon;
 }
 

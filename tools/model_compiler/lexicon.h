@@ -8,11 +8,19 @@
 //     several readings has no percentages at all, its readings are weighted
 //     by how often the dictionary's words read it that way (each word
 //     counted by its corpus frequency plus one, add-one smoothed).
-//   - A character's dominant reading is the one with a share of at least
-//     90%; only such readings are used to derive the reading of a word.
-//   - Words are the dictionary's words (every reading of each) followed by
-//     the frequency list's further words of 2 to 8 characters whose every
-//     character has a dominant reading, in frequency-list order.
+//   - A character's dominant reading is its most common one (the largest
+//     share; the first in dictionary order on a tie). The dictionary leaves
+//     out the words whose reading follows from their characters, so such
+//     readings are what derives the reading of a listed word.
+//   - Words are the dictionary's words (every reading of each, with its
+//     share: given percentages as for characters, the rest split evenly
+//     among the readings without one) followed by the frequency list's
+//     further words of 2 to 8 characters, in frequency-list order. Such a
+//     word is read with every combination of its characters' dominant
+//     readings and readings of at least kDerivedShare, each with the
+//     product of the characters' shares; the kDerivedReadings most likely
+//     are kept and their shares renormalised, so the word is found however
+//     a polyphonic character is typed, ranked by how usual that reading is.
 //
 // Rows that cannot be used are counted in the report with their reason.
 #pragma once
@@ -33,8 +41,10 @@ namespace ferrolune::model_compiler {
 
 // The lattice of the engine never spans more syllables than this.
 inline constexpr std::size_t kMaximumWordLength = 8;
-// A reading at least this large a share of its character is dominant.
-inline constexpr double kDominantShare = 0.9;
+// A character's less usual reading used to read a listed word.
+inline constexpr double kDerivedShare = 0.05;
+// The readings a listed word gets at most.
+inline constexpr std::size_t kDerivedReadings = 4;
 // The count given to words the frequency list lacks (or counts as 0).
 inline constexpr double kFloorCount = 0.5;
 
@@ -46,7 +56,7 @@ struct CharacterReading {
 struct Character {
   std::string text;
   std::vector<CharacterReading> readings;  // dictionary order, distinct keys
-  // The dominant reading's key, or empty.
+  // The most common reading's key.
   std::string dominant;
 };
 
@@ -54,6 +64,7 @@ struct Word {
   std::string text;
   std::string qstring;
   bool derived = false;  // reading derived from its characters
+  double share = 1;      // this reading's share of the word's count, 0..1
 };
 
 class Lexicon {

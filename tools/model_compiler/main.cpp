@@ -2,7 +2,14 @@
 // open dictionary files and the data/ files of this repository.
 //
 //   ferrolune-model-compiler --output PATH [--pinyin FILE] [--frequency FILE]
-//                            [--cangjie FILE] [--data DIR] [--syllables]
+//                            [--cangjie FILE] [--data DIR] [--taiwan-forms CONFIG]
+//                            [--corpus FILE] [--no-bigrams] [--no-corpus] [--syllables]
+//
+// With a corpus (by default data/corpus/sentences.txt.xz) the unigrams
+// blend its word counts with the frequency list and the bigrams and
+// back-off weights are estimated from it (word_pairs.h); --no-bigrams
+// leaves the word pairs out (an empty bigrams table, backoffs 0) and
+// --no-corpus builds the model from the frequency list alone.
 //
 // Prints a summary (readings converted and not, rows dropped by reason,
 // rows per table, file size, time) and exits 0; on a broken input it
@@ -11,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +31,9 @@
 #include "model_writer.h"
 #include "open_sources.h"
 #include "pinyin_reading.h"
+#include "taiwan_forms.h"
+#include "corpus_text.h"
+#include "word_pairs.h"
 #include "unigram_table.h"
 
 namespace ferrolune::model_compiler {
@@ -33,13 +44,18 @@ struct Arguments {
   std::filesystem::path frequency = "/usr/share/rime-data/essay.txt";
   std::filesystem::path cangjie = "/usr/share/rime-data/cangjie5.dict.yaml";
   std::filesystem::path data = FERROLUNE_DATA_DIR;
+  std::filesystem::path taiwan_forms = FERROLUNE_OPENCC_TAIWAN;
+  std::filesystem::path corpus = std::filesystem::path(FERROLUNE_DATA_DIR) / "corpus" / "sentences.txt.xz";
+  bool bigrams = true;
+  bool use_corpus = true;
   std::filesystem::path output;
   bool syllables = false;
 };
 
 constexpr const char* kUsage =
     "usage: ferrolune-model-compiler --output PATH [--pinyin FILE] [--frequency FILE]\n"
-    "                                [--cangjie FILE] [--data DIR] [--syllables]\n";
+    "                                [--cangjie FILE] [--data DIR] [--taiwan-forms CONFIG]\n"
+    "                                [--corpus FILE] [--no-bigrams] [--no-corpus] [--syllables]\n";
 
 std::expected<Arguments, std::string> parse_arguments(int argc, char** argv) {
   Arguments arguments;
@@ -49,11 +65,17 @@ std::expected<Arguments, std::string> parse_arguments(int argc, char** argv) {
       arguments.syllables = true;
       continue;
     }
+    if (name == "--no-bigrams" || name == "--no-corpus") {
+      (name == "--no-bigrams" ? arguments.bigrams : arguments.use_corpus) = false;
+      continue;
+    }
     std::filesystem::path* target = name == "--output"      ? &arguments.output
                                     : name == "--pinyin"    ? &arguments.pinyin
                                     : name == "--frequency" ? &arguments.frequency
                                     : name == "--cangjie"   ? &arguments.cangjie
                                     : name == "--data"      ? &arguments.data
+                                    : name == "--taiwan-forms" ? &arguments.taiwan_forms
+                                    : name == "--corpus"    ? &arguments.corpus
                                                             : nullptr;
     if (!target) return std::unexpected("unknown argument " + std::string(name));
     if (i + 1 == argc) return std::unexpected(std::string(name) + " needs a value");
@@ -83,8 +105,16 @@ std::expected<DataFiles, std::string> read_data_files(const std::filesystem::pat
   return files;
 }
 
-std::vector<KeyValueRow> model_info(const PinyinDictionary& pinyin, const CangjieDictionary& cangjie) {
-  return {
+std::string fixed(double value, int digits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
+std::vector<KeyValueRow> model_info(const PinyinDictionary& pinyin, const CangjieDictionary& cangjie,
+                                    const std::filesystem::path& corpus_path, const CorpusText* corpus,
+                                    const LanguageEstimate* estimate, std::size_t bigram_rows) {
+  std::vector<KeyValueRow> info = {
       {"format", "ferrolune model 1"},
       {"compiled_by", "ferrolune-model-compiler: a derived work of the sources below, built on this machine"},
       {"source.pinyin", "terra_pinyin.dict.yaml (Debian package rime-data-terra-pinyin), version " + pinyin.version},
@@ -93,10 +123,35 @@ std::vector<KeyValueRow> model_info(const PinyinDictionary& pinyin, const Cangji
       {"licence.frequency", "LGPL-3"},
       {"source.cangjie", "cangjie5.dict.yaml (Debian package rime-data-cangjie5), version " + cangjie.version},
       {"licence.cangjie", "LGPL-3 as packaged; the file's own header says GPL"},
+      {"source.taiwan_forms", "OpenCC's Taiwan variant conversion t2tw (Debian package libopencc-data)"},
+      {"licence.taiwan_forms", "Apache-2.0"},
       {"source.data", "the data/ files of Ferrolune: radical names, table properties, punctuation and "
                       "control lists, Pinyin exceptions, default unigram"},
-      {"bigrams", "none: the open sources carry no word-pair statistics"},
   };
+  if (!corpus || !estimate) {
+    info.push_back({"bigrams", "none: built from the frequency list alone (--no-corpus)"});
+    return info;
+  }
+  info.push_back({"source.corpus", corpus_path.filename().string() + ": sentences of the Taiwan Chinese translations "
+                                   "and documentation in Debian packages (tools/corpus/ferrolune-corpus; "
+                                   "packages, versions, licences and files in data/corpus/provenance.tsv)"});
+  info.push_back({"licence.corpus", "the licences of the packages listed in data/corpus/provenance.tsv"});
+  info.push_back({"corpus.size", std::to_string(corpus->sentences.size()) + " sentences, " +
+                                     std::to_string(corpus->characters) + " characters, " +
+                                     std::to_string(estimate->tokens) + " words after segmentation"});
+  const auto& options = estimate->options;
+  if (bigram_rows == 0) {
+    info.push_back({"bigrams", "none (--no-bigrams); unigrams blend the corpus " + fixed(options.corpus_weight, 2) +
+                                   " : " + fixed(1 - options.corpus_weight, 2) + " with the frequency list"});
+    return info;
+  }
+  info.push_back({"bigrams", "Katz-style back-off bigrams: absolute discounting D = " + fixed(options.discount, 2) +
+                                 ", pairs seen at least " + std::to_string(options.cutoff) +
+                                 " times, back-off weights normalising each history; unigrams blend the "
+                                 "corpus " + fixed(options.corpus_weight, 2) + " : " +
+                                 fixed(1 - options.corpus_weight, 2) + " with the frequency list; " +
+                                 std::to_string(bigram_rows) + " rows"});
+  return info;
 }
 
 std::expected<void, std::string> compile(const Arguments& arguments) {
@@ -113,6 +168,9 @@ std::expected<void, std::string> compile(const Arguments& arguments) {
   if (!frequency) return std::unexpected(frequency.error());
   auto cangjie = read_cangjie_dictionary(arguments.cangjie);
   if (!cangjie) return std::unexpected(cangjie.error());
+  auto taiwan = TaiwanForms::open(arguments.taiwan_forms);
+  if (!taiwan) return std::unexpected(taiwan.error());
+  apply_taiwan_forms(*taiwan, *pinyin, *frequency, report);
 
   auto lexicon = build_lexicon(*pinyin, *frequency, *converter, report);
   if (!lexicon) return std::unexpected(lexicon.error());
@@ -123,7 +181,21 @@ std::expected<void, std::string> compile(const Arguments& arguments) {
   }
 
   ModelContent content;
-  auto unigrams = build_unigrams(*lexicon, data->default_unigram, report);
+  std::optional<CorpusText> corpus;
+  std::optional<LanguageEstimate> estimate;
+  if (arguments.use_corpus) {
+    auto text = read_corpus_text(arguments.corpus);
+    if (!text) return std::unexpected(text.error());
+    corpus = std::move(*text);
+    estimate = estimate_language_model(*lexicon, *corpus, *taiwan, WordPairOptions{}, report);
+    if (arguments.bigrams) {
+      content.bigrams = std::move(estimate->bigrams);
+    } else {
+      estimate->backoff.clear();
+    }
+    estimate->bigrams.clear();
+  }
+  auto unigrams = build_unigrams(*lexicon, data->default_unigram, report, estimate ? &*estimate : nullptr);
   if (!unigrams) return std::unexpected(unigrams.error());
   content.unigrams = std::move(*unigrams);
   auto phonetic = build_phonetic_table(*lexicon, *data);
@@ -142,13 +214,14 @@ std::expected<void, std::string> compile(const Arguments& arguments) {
   auto associated = build_associated_tables(*frequency, report);
   content.associated = std::move(associated.phrases);
   content.collections = std::move(associated.collections);
-  content.info = model_info(*pinyin, *cangjie);
+  content.info = model_info(*pinyin, *cangjie, arguments.corpus, corpus ? &*corpus : nullptr,
+                            estimate ? &*estimate : nullptr, content.bigrams.size());
 
   if (auto written = write_model(arguments.output, content); !written) return written;
 
   report.table_rows = {
       {"unigrams", content.unigrams.size()},
-      {"bigrams", 0},
+      {"bigrams", content.bigrams.size()},
       {"Mandarin-bpmf-cin", content.phonetic.size()},
       {"Generic-cj-cin", content.cangjie.size()},
       {"Generic-simplex-cin", content.simplex.size()},

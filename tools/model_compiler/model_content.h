@@ -18,6 +18,13 @@ struct UnigramRow {
   double backoff = 0;
 };
 
+struct BigramRow {
+  std::string qstring;  // "previous key" + " " + "current key"
+  std::string previous;
+  std::string current;
+  double probability = 0;
+};
+
 struct KeyValueRow {
   std::string key;
   std::string value;
@@ -37,8 +44,7 @@ struct CollectionRow {
 
 struct ModelContent {
   std::vector<UnigramRow> unigrams;
-  // There are no word-pair statistics in the open data yet, so the
-  // bigrams table is written empty.
+  std::vector<BigramRow> bigrams;       // empty when built without word pairs
   std::vector<KeyValueRow> phonetic;    // "Mandarin-bpmf-cin"
   std::vector<KeyValueRow> cangjie;     // "Generic-cj-cin"
   std::vector<KeyValueRow> simplex;     // "Generic-simplex-cin"

@@ -87,6 +87,15 @@ std::expected<void, std::string> fill(Connection& connection, const ModelContent
         statement.bind_double(3, row.probability);
         statement.bind_double(4, row.backoff);
       });
+  if (!done) return done;
+  done = writer.insert<BigramRow>(
+      "INSERT INTO bigrams (qstring, previous, current, probability) VALUES (?1, ?2, ?3, ?4)", content.bigrams,
+      [](Statement& statement, const BigramRow& row) {
+        statement.bind_text(1, row.qstring);
+        statement.bind_text(2, row.previous);
+        statement.bind_text(3, row.current);
+        statement.bind_double(4, row.probability);
+      });
   const std::pair<const char*, const std::vector<KeyValueRow>*> key_tables[] = {
       {"INSERT INTO \"Mandarin-bpmf-cin\" (key, value) VALUES (?1, ?2)", &content.phonetic},
       {"INSERT INTO \"Generic-cj-cin\" (key, value) VALUES (?1, ?2)", &content.cangjie},

@@ -1,8 +1,10 @@
 #include "polyphone_groups.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "bopomofo/reading_codec.h"
 
 namespace ferrolune::model_compiler {
@@ -32,6 +34,28 @@ std::vector<PolyphoneGroup> polyphone_groups() {
     groups.push_back(std::move(group));
   }
   return groups;
+}
+
+std::string first_character(std::string_view text) {
+  std::size_t pos = 0;
+  base::next_scalar(text, pos);
+  return std::string(text.substr(0, pos));
+}
+
+std::map<std::string, const PolyphoneGroup*> polyphone_characters(const Lexicon& lexicon,
+                                                                  const std::vector<PolyphoneGroup>& groups) {
+  std::map<std::string, const PolyphoneGroup*> members;  // "character\tkey" -> group
+  for (const auto& character : lexicon.characters) {
+    for (const auto& group : groups) {
+      std::size_t held = 0;
+      for (const auto& reading : character.readings) {
+        held += static_cast<std::size_t>(std::ranges::count(group.members, reading.qstring));
+      }
+      if (held < std::min<std::size_t>(2, group.members.size())) continue;
+      for (const auto& member : group.members) members.emplace(character.text + '\t' + member, &group);
+    }
+  }
+  return members;
 }
 
 }  // namespace ferrolune::model_compiler

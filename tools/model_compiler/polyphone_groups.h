@@ -9,8 +9,11 @@
 // dictionary's tone or in another tone of the group.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "lexicon.h"
 
 namespace ferrolune::model_compiler {
 
@@ -21,5 +24,14 @@ struct PolyphoneGroup {
 
 // The groups, with keys computed by the engine's reading codec.
 std::vector<PolyphoneGroup> polyphone_groups();
+
+// Which groups' alias rows a character's words get, as
+// "character\tmember key" -> group: the groups of which the character has
+// at least two readings (or the one reading of a single-member group).
+std::map<std::string, const PolyphoneGroup*> polyphone_characters(const Lexicon& lexicon,
+                                                                  const std::vector<PolyphoneGroup>& groups);
+
+// The first character of a text.
+std::string first_character(std::string_view text);
 
 }  // namespace ferrolune::model_compiler

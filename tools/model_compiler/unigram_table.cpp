@@ -47,35 +47,12 @@ std::expected<UnigramRow, std::string> default_row(const DataFile& file) {
   return row;
 }
 
-std::string first_character(std::string_view text) {
-  std::size_t pos = 0;
-  base::next_scalar(text, pos);
-  return std::string(text.substr(0, pos));
-}
-
-// Which groups' alias rows a character's words get: the groups of which it
-// has at least two readings (or the one reading of a single-member group).
-std::map<std::string, const PolyphoneGroup*> polyphone_characters(const Lexicon& lexicon,
-                                                                  const std::vector<PolyphoneGroup>& groups) {
-  std::map<std::string, const PolyphoneGroup*> members;  // "character\tkey" -> group
-  for (const auto& character : lexicon.characters) {
-    for (const auto& group : groups) {
-      std::size_t held = 0;
-      for (const auto& reading : character.readings) {
-        held += static_cast<std::size_t>(std::ranges::count(group.members, reading.qstring));
-      }
-      if (held < std::min<std::size_t>(2, group.members.size())) continue;
-      for (const auto& member : group.members) members.emplace(character.text + '\t' + member, &group);
-    }
-  }
-  return members;
-}
-
 }  // namespace
 
 std::expected<std::vector<UnigramRow>, std::string> build_unigrams(const Lexicon& lexicon,
                                                                    const DataFile& default_unigram,
-                                                                   CompileReport& report) {
+                                                                   CompileReport& report,
+                                                                   const LanguageEstimate* estimate) {
   auto fallback = default_row(default_unigram);
   if (!fallback) return std::unexpected(fallback.error());
 
@@ -86,21 +63,30 @@ std::expected<std::vector<UnigramRow>, std::string> build_unigrams(const Lexicon
   const auto add = [&](const std::string& qstring, const std::string& current, double probability) {
     auto [slot, fresh] = index.emplace(qstring + '\t' + current, rows.size());
     if (fresh) {
-      rows.push_back({qstring, current, probability, 0.0});
+      double backoff = 0;
+      if (estimate) {
+        if (const auto found = estimate->backoff.find(current); found != estimate->backoff.end()) {
+          backoff = found->second;
+        }
+      }
+      rows.push_back({qstring, current, probability, backoff});
     } else {
       rows[slot->second].probability = std::max(rows[slot->second].probability, probability);
     }
   };
 
+  const auto probability = [&](const std::string& text, double share) {
+    if (!estimate) return lexicon.probability(static_cast<double>(lexicon.count(text)) * share);
+    const auto found = estimate->unigram.find(text);
+    const double word = found == estimate->unigram.end() ? estimate->floor : found->second;
+    return share > 0 ? std::max(estimate->floor, word + std::log10(share)) : estimate->floor;
+  };
   for (const auto& character : lexicon.characters) {
-    const double count = static_cast<double>(lexicon.count(character.text));
     for (const auto& reading : character.readings) {
-      add(reading.qstring, character.text, lexicon.probability(count * reading.share));
+      add(reading.qstring, character.text, probability(character.text, reading.share));
     }
   }
-  for (const auto& word : lexicon.words) {
-    add(word.qstring, word.text, lexicon.probability(static_cast<double>(lexicon.count(word.text))));
-  }
+  for (const auto& word : lexicon.words) add(word.qstring, word.text, probability(word.text, word.share));
 
   const auto groups = polyphone_groups();
   const auto polyphones = polyphone_characters(lexicon, groups);
