@@ -1,0 +1,141 @@
+// Starting on a user database that another process left or is still
+// making: a transaction left unfinished by a writer that stopped part-way,
+// and several processes creating the same missing file at once.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "support/processes.h"
+#include "support/sqlite_fixture.h"
+#include "support/temp_dir.h"
+#include "userdata/learning_store.h"
+#include "userdata/user_database.h"
+#include "userdata/user_fixture.h"
+#include "userdata/user_schema.h"
+
+namespace ferrolune::userdata {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::write_sqlite;
+
+// In a child process: commits `committed`, then runs `unfinished` inside a
+// transaction with a page cache so small that the changes reach the file
+// (or its write-ahead log) before the commit, and exits without finishing.
+void leave_unfinished_transaction(const fs::path& path, const std::string& committed,
+                                  const std::string& unfinished) {
+  const std::vector<int> codes = test::run_together(1, [&](int) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 1;
+    const std::string script = committed + "PRAGMA cache_size=2; BEGIN IMMEDIATE;" + unfinished;
+    return sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 2;
+  });
+  ASSERT_EQ(codes, std::vector<int>{0});
+}
+
+constexpr const char* kBulkRows =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+    "INSERT INTO user_unigrams SELECT 'q'||i, printf('%.500c', 'x'), -1, 0 FROM n;"
+    "UPDATE ferrolune_metadata SET generation=7, revision=7;";
+
+TEST(UnfinishedWrites, AStartRollsBackWhatACrashedWriterLeftAndKeepsEveryCommit) {
+  struct Case {
+    const char* name;
+    const char* journal_mode;
+    const char* companion;
+  };
+  for (const Case& c : {Case{"rollback journal", "DELETE", "-journal"}, Case{"write-ahead log", "WAL", "-wal"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path model = dir.file("ZezAri.db");
+    const fs::path user = dir.file("user.db");
+    write_sqlite(model, test::kMinimalModelSchema);
+    write_sqlite(user, test::user_script(std::string("PRAGMA journal_mode=") + c.journal_mode + ";"));
+    leave_unfinished_transaction(user,
+                                 "INSERT INTO user_unigrams VALUES('ab','x',-1,0);"
+                                 "UPDATE ferrolune_metadata SET revision=1;",
+                                 kBulkRows);
+    ASSERT_TRUE(fs::exists(user.string() + c.companion));
+
+    for (int start = 0; start < 2; ++start) {
+      auto database = open_user_database(user.string(), model.string());
+      ASSERT_TRUE(database.has_value()) << database.error().message();
+      auto state = refresh_learning(database->connection());
+      ASSERT_TRUE(state.has_value()) << state.error().message();
+      EXPECT_EQ(state->phrases, (std::vector<model::Unigram>{{"ab", "x", -1, 0}}));
+      EXPECT_EQ(state->generation, 0);
+      EXPECT_EQ(state->revision, 1);
+    }
+    EXPECT_FALSE(fs::exists(user.string() + "-journal"));
+  }
+}
+
+TEST(UnfinishedWrites, AReadOnlySourceReportsThatItNeedsRecoveryAndStaysAsItIs) {
+  TempDir dir;
+  const fs::path user = dir.file("user.db");
+  write_sqlite(user, test::user_script());
+  leave_unfinished_transaction(user, "", kBulkRows);
+  const std::string bytes = test::file_bytes(user);
+  const std::string journal = test::file_bytes(user.string() + "-journal");
+  {
+    auto source = open_source_database(user.string());
+    ASSERT_TRUE(source.has_value()) << source.error().message();
+    EXPECT_TRUE(needs_recovery(*source));
+  }
+  EXPECT_EQ(test::file_bytes(user), bytes);
+  EXPECT_EQ(test::file_bytes(user.string() + "-journal"), journal);
+
+  ASSERT_TRUE(recover_unfinished_transaction(user.string()).has_value());
+  auto source = open_source_database(user.string());
+  ASSERT_TRUE(source.has_value());
+  EXPECT_FALSE(needs_recovery(*source));
+  auto metadata = validate_user_database(*source);
+  ASSERT_TRUE(metadata.has_value()) << metadata.error().message();
+  EXPECT_EQ(*metadata, (UserMetadata{0, 0}));
+}
+
+TEST(UnfinishedWrites, ProcessesCreatingTheSameMissingFileAllStartOnOneSchema) {
+  constexpr int kRounds = 20;
+  constexpr int kProcesses = 8;
+  int failures = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    TempDir dir;
+    const fs::path model = dir.file("ZezAri.db");
+    const fs::path user = dir.file("user.db");
+    write_sqlite(model, test::kMinimalModelSchema);
+    const std::vector<int> codes = test::run_together(kProcesses, [&](int) {
+      auto database = open_user_database(user.string(), model.string());
+      if (!database) {
+        std::fprintf(stderr, "start failed: %s\n", database.error().message().c_str());
+        return 1;
+      }
+      auto state = refresh_learning(database->connection());
+      return state && *state == LearningState{} ? 0 : 2;
+    });
+    for (const int code : codes) failures += code == 0 ? 0 : 1;
+    EXPECT_EQ(codes, std::vector<int>(kProcesses, 0)) << "round " << round;
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ZezAri.db", "user.db"})) << "round " << round;
+    auto source = open_source_database(user.string());
+    ASSERT_TRUE(source.has_value());
+    auto metadata = validate_user_database(*source);
+    EXPECT_TRUE(metadata.has_value()) << metadata.error().message();
+  }
+  std::cout << "concurrent first start: " << kRounds * kProcesses - failures << " of "
+            << kRounds * kProcesses << " starts succeeded (" << kProcesses << " processes, " << kRounds
+            << " rounds)\n";
+}
+
+}  // namespace
+}  // namespace ferrolune::userdata
