@@ -126,12 +126,7 @@ Result<void> InputSession::dispatch(const InputOperation& operation) {
           },
           [&](const op::ResetMethodLearning& reset) { return reset_method_learning(reset.method); },
           [&](const op::SaveLearning&) -> Result<void> { return {}; },
-          [&](const op::ImportLegacyUserData& import) -> Result<void> {
-            if (import.method && !is_table_method(*import.method)) {
-              return fail("legacy table import requires Cangjie or Simplex");
-            }
-            return not_available("legacy user data import");
-          },
+          [&](const op::ImportLegacyUserData& import) { return import_legacy_user_data(import); },
           [&](const op::ImportUserData& import) -> Result<void> {
             auto changes = userdata::archive_to_changes(import.archive);
             if (!changes) return std::unexpected(Error(changes.error()));
