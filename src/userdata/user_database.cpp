@@ -306,4 +306,16 @@ ModelResult<UserDatabase> open_user_database(std::string_view path, std::string_
   return open_checked(text, *model);
 }
 
+ModelResult<LearningState> load_learning_at_start(const UserDatabase& database) {
+  const Connection& connection = database.connection();
+  if (sqlite3_busy_timeout(connection.get(), kStartupBusyTimeoutMilliseconds) != SQLITE_OK) {
+    return sql::query_failed(connection);
+  }
+  auto state = refresh_learning(connection);
+  if (sqlite3_busy_timeout(connection.get(), kUserBusyTimeoutMilliseconds) != SQLITE_OK) {
+    return sql::query_failed(connection);
+  }
+  return state;
+}
+
 }  // namespace ferrolune::userdata

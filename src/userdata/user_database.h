@@ -13,6 +13,7 @@
 
 #include "model/error.h"
 #include "model/sqlite.h"
+#include "userdata/learning_state.h"
 
 namespace ferrolune::userdata {
 
@@ -79,5 +80,10 @@ model::ModelResult<UserDatabase> open_memory_user_database();
 // transaction left unfinished by a crash is rolled back first.
 model::ModelResult<UserDatabase> open_user_database(std::string_view path,
                                                     std::string_view model_path);
+
+// refresh_learning for a session that is starting: it waits for other
+// processes' commits as long as the opening does, then the connection
+// goes back to the busy timeout of operations.
+model::ModelResult<LearningState> load_learning_at_start(const UserDatabase& database);
 
 }  // namespace ferrolune::userdata

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "support/processes.h"
+#include "support/report.h"
 #include "support/sqlite_fixture.h"
 #include "support/temp_dir.h"
 #include "userdata/learning_store.h"
@@ -132,9 +132,10 @@ TEST(UnfinishedWrites, ProcessesCreatingTheSameMissingFileAllStartOnOneSchema) {
     auto metadata = validate_user_database(*source);
     EXPECT_TRUE(metadata.has_value()) << metadata.error().message();
   }
-  std::cout << "concurrent first start: " << kRounds * kProcesses - failures << " of "
-            << kRounds * kProcesses << " starts succeeded (" << kProcesses << " processes, " << kRounds
-            << " rounds)\n";
+  ferrolune::test::report_counts(
+      "first-start", "first start: " + std::to_string(kRounds * kProcesses - failures) + " of " +
+                         std::to_string(kRounds * kProcesses) + " starts succeeded (" + std::to_string(kProcesses) +
+                         " processes at once on a missing file, " + std::to_string(kRounds) + " rounds)");
 }
 
 }  // namespace
