@@ -53,7 +53,8 @@ model::ModelResult<void> ensure_distinct_from_model(std::string_view path,
 
 // A read-only connection with "PRAGMA query_only=ON", for files that are
 // only read (pre-checks and import sources). The path must name a regular
-// file, following symbolic links.
+// file, following symbolic links. It waits for another process's commit
+// as long as a start does.
 model::ModelResult<model::Connection> open_source_database(std::string_view path);
 
 // True when the first read on `source` (a read-only connection) finds a
