@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/processes.h"
@@ -136,6 +137,26 @@ TEST(UnfinishedWrites, ProcessesCreatingTheSameMissingFileAllStartOnOneSchema) {
       "first-start", "first start: " + std::to_string(kRounds * kProcesses - failures) + " of " +
                          std::to_string(kRounds * kProcesses) + " starts succeeded (" + std::to_string(kProcesses) +
                          " processes at once on a missing file, " + std::to_string(kRounds) + " rounds)");
+}
+
+TEST(UnfinishedWrites, ThreadsCreatingTheSameMissingFileAllStartOnOneSchema) {
+  for (int round = 0; round < 20; ++round) {
+    TempDir dir;
+    const fs::path model = dir.file("ZezAri.db");
+    const fs::path user = dir.file("user.db");
+    write_sqlite(model, test::kMinimalModelSchema);
+    std::vector<std::string> errors(8);
+    std::vector<std::thread> threads;
+    for (std::size_t index = 0; index < errors.size(); ++index) {
+      threads.emplace_back([&, index] {
+        auto database = open_user_database(user.string(), model.string());
+        if (!database) errors[index] = database.error().message();
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(errors, std::vector<std::string>(8)) << "round " << round;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2) << "round " << round;
+  }
 }
 
 }  // namespace
