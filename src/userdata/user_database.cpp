@@ -126,6 +126,11 @@ ModelResult<bool> create_user_database_file(const std::string& path) {
         Connection::open(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, error);
     if (!connection) return open_failed(error);
     if (auto schema = create_user_schema(connection); !schema) return std::unexpected(schema.error());
+    // With a write-ahead log, readers never wait for a writer's commit, so
+    // sessions of other processes keep reading while one writes.
+    if (auto logged = sql::execute(connection, "PRAGMA journal_mode=WAL"); !logged) {
+      return std::unexpected(logged.error());
+    }
   }
   auto placed = place_without_replacing(building, path);
   if (!placed) return std::unexpected(placed.error());

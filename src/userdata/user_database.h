@@ -75,7 +75,9 @@ model::ModelResult<UserDatabase> open_memory_user_database();
 // `model_path`. A missing file is built complete under a private name
 // beside it (mode 0666 before the umask) and moved into place only if the
 // path is still free, so that processes starting together never see a
-// half-made file: the losers open the winner's database. An existing file
+// half-made file: the losers open the winner's database. A new database
+// keeps a write-ahead log, so that other sessions' reads never wait for a
+// writer's commit (older files keep their journal mode). An existing file
 // must be a regular file, not the model, and pass every schema and data
 // check on a read-only connection before it is opened for writing; a
 // transaction left unfinished by a crash is rolled back first.

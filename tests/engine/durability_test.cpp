@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -257,7 +258,8 @@ TEST(Durability, AWriterKilledAtRandomMomentsLosesNothingItReported) {
       ++operations;
     }
     ::close(report[0]);
-    if (fs::exists(user.string() + "-journal")) ++unfinished;
+    std::error_code size_error;
+    if (fs::exists(user.string() + "-journal") || fs::file_size(user.string() + "-wal", size_error) > 0) ++unfinished;
 
     auto session = test::try_open_session(model, user);
     if (!session) {
@@ -275,7 +277,7 @@ TEST(Durability, AWriterKilledAtRandomMomentsLosesNothingItReported) {
     EXPECT_TRUE(stored == without || stored == with) << "after kill " << kill << " (last reported " << last_reported << ")";
   }
   std::ostringstream counts;
-  counts << "crash: " << kKills << " kills, " << unfinished << " of them inside a transaction (journal left), "
+  counts << "crash: " << kKills << " kills, " << unfinished << " of them left a journal or a write-ahead log to recover, "
          << operations << " operations reported and kept, " << failed_starts << " failed starts";
   ferrolune::test::report_counts("crash", counts.str());
 }

@@ -132,6 +132,10 @@ TEST(UnfinishedWrites, ProcessesCreatingTheSameMissingFileAllStartOnOneSchema) {
     ASSERT_TRUE(source.has_value());
     auto metadata = validate_user_database(*source);
     EXPECT_TRUE(metadata.has_value()) << metadata.error().message();
+    model::Statement mode;
+    ASSERT_EQ(mode.prepare(*source, "PRAGMA journal_mode"), SQLITE_OK);
+    ASSERT_EQ(mode.step(), SQLITE_ROW);
+    EXPECT_EQ(mode.column_text(0), "wal") << "readers do not wait for writers";
   }
   ferrolune::test::report_counts(
       "first-start", "first start: " + std::to_string(kRounds * kProcesses - failures) + " of " +
