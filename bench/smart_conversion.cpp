@@ -4,9 +4,9 @@
 // when a compiled model is present, typing quality over the development
 // corpus (first choice, no learning).
 //
-// FERROLUNE_MODEL names the compiled model (default
-// build/compiler/model/ZezAri.db), FERROLUNE_CORPUS the corpus file
-// (default /work/shared/corpus/dev.citation.readings.tsv).
+// Run from the project root. FERROLUNE_MODEL names the compiled model
+// (default build/release/model/ZezAri.db), FERROLUNE_CORPUS the corpus
+// file (default ../shared/corpus/dev.citation.readings.tsv).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -124,9 +124,9 @@ std::u32string scalars(const std::string& text) {
 void corpus_typing(benchmark::State& state) {
   const char* model_env = std::getenv("FERROLUNE_MODEL");
   const char* corpus_env = std::getenv("FERROLUNE_CORPUS");
-  const std::string model_path = model_env ? model_env : "build/compiler/model/ZezAri.db";
+  const std::string model_path = model_env ? model_env : "build/release/model/ZezAri.db";
   const std::string corpus_path =
-      corpus_env ? corpus_env : "/work/shared/corpus/dev.citation.readings.tsv";
+      corpus_env ? corpus_env : "../shared/corpus/dev.citation.readings.tsv";
   if (!std::filesystem::exists(model_path) || !std::filesystem::exists(corpus_path)) {
     state.SkipWithError("no compiled model or corpus");
     return;

@@ -83,8 +83,7 @@ void apply_reset_marker(const std::string& user_database) {
 std::string build_session_config(const ferrolune_conf& conf, const KeyboardChoice& keyboard,
                                  const std::string& user_database) {
   json_object* config = json_object_new_object();
-  json_object_object_add(config, "method",
-                         json_object_new_string(conf.method_traditional != 0 ? "traditional" : "smart"));
+  json_object_object_add(config, "method", json_object_new_string(conf_method_name(conf.method_traditional)));
   json_object_object_add(config, "profile", json_object_new_string("desktop"));
   json_object_object_add(config, "layout", json_object_new_string(engine_layout(keyboard.layout_name)));
   json_object_object_add(config, "user_database", json_object_new_string(user_database.c_str()));
@@ -92,6 +91,10 @@ std::string build_session_config(const ferrolune_conf& conf, const KeyboardChoic
   json_object* learning = json_object_new_object();
   for (const char* key : {"user_phrases", "candidate_overrides", "bigrams"}) {
     json_object_object_add(learning, key, json_object_new_boolean(conf.learning != 0));
+  }
+  // "Remember my words and choices" covers the choices of Cangjie and Simplex.
+  if (is_table_conf_method(conf.method_traditional)) {
+    json_object_object_add(learning, "table_learning", json_object_new_boolean(conf.learning != 0));
   }
   json_object_object_add(config, "learning", learning);
 

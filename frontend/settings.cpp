@@ -47,6 +47,24 @@ ferrolune_conf default_conf() {
                         .max_completed_syllables = 10};
 }
 
+const char* conf_method_name(std::int32_t method) {
+  switch (method) {
+    case kConfSmart: return "smart";
+    case kConfCangjie: return "cangjie";
+    case kConfSimplex: return "simplex";
+    default: return "traditional";
+  }
+}
+
+std::int32_t conf_method_from_name(std::string_view name) {
+  if (name == "traditional") return kConfTraditional;
+  if (name == "cangjie") return kConfCangjie;
+  if (name == "simplex") return kConfSimplex;
+  return kConfSmart;
+}
+
+bool is_table_conf_method(std::int32_t method) { return method == kConfCangjie || method == kConfSimplex; }
+
 const char* home_directory() {
   const char* home = std::getenv("HOME");
   return home != nullptr ? home : "";
@@ -74,7 +92,7 @@ extern "C" void ferrolune_conf_load(ferrolune_conf* conf) {
   if (json_object_is_type(root, json_type_object)) {
     json_object* value = nullptr;
     if (json_object_object_get_ex(root, "method", &value) && json_object_is_type(value, json_type_string)) {
-      conf->method_traditional = std::strcmp(json_object_get_string(value), "traditional") == 0 ? 1 : 0;
+      conf->method_traditional = conf_method_from_name(json_object_get_string(value));
     }
     for (const BoolMember& member : kBoolMembers) {
       if (json_object_object_get_ex(root, member.key, &value) && json_object_is_type(value, json_type_boolean)) {
@@ -93,8 +111,7 @@ extern "C" void ferrolune_conf_load(ferrolune_conf* conf) {
 extern "C" int ferrolune_conf_save(const ferrolune_conf* conf) {
   if (conf == nullptr) return 0;
   json_object* root = json_object_new_object();
-  json_object_object_add(root, "method",
-                         json_object_new_string(conf->method_traditional != 0 ? "traditional" : "smart"));
+  json_object_object_add(root, "method", json_object_new_string(conf_method_name(conf->method_traditional)));
   for (const BoolMember& member : kBoolMembers) {
     json_object_object_add(root, member.key, json_object_new_boolean(conf->*member.field != 0));
   }

@@ -7,9 +7,26 @@
 // tovu_module.h.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "tovu_module.h"
 
 namespace ferrolune::frontend {
+
+// The input method kept in ferrolune_conf.method_traditional: 0 Smart
+// Mandarin, 1 Traditional Bopomofo, 2 Cangjie, 3 Simplex. Any other
+// nonzero value counts as Traditional, as every nonzero value once did.
+inline constexpr std::int32_t kConfSmart = 0;
+inline constexpr std::int32_t kConfTraditional = 1;
+inline constexpr std::int32_t kConfCangjie = 2;
+inline constexpr std::int32_t kConfSimplex = 3;
+
+// "smart", "traditional", "cangjie" or "simplex".
+const char* conf_method_name(std::int32_t method);
+// The value of a method name in the settings file; Smart for any other text.
+std::int32_t conf_method_from_name(std::string_view name);
+bool is_table_conf_method(std::int32_t method);
 
 ferrolune_conf default_conf();
 

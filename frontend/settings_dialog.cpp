@@ -5,6 +5,10 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstdint>
+
+#include "settings.h"
 #include "tovu_module.h"
 
 namespace ferrolune::frontend {
@@ -72,7 +76,7 @@ void on_clear(GtkButton*, gpointer) {
 
 void on_ok(GtkButton*, gpointer) {
   ferrolune_conf conf{};
-  conf.method_traditional = gtk_combo_box_get_active(GTK_COMBO_BOX(dialog.method)) == 1 ? 1 : 0;
+  conf.method_traditional = std::max(0, gtk_combo_box_get_active(GTK_COMBO_BOX(dialog.method)));
   for (int i = 0; i < kCheckCount; ++i) {
     conf.*kCheckFields[i] = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(dialog.checks[i])) ? 1 : 0;
   }
@@ -123,7 +127,12 @@ void open_settings_dialog() {
   dialog.method = gtk_combo_box_text_new();
   gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(dialog.method), "智慧選字");
   gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(dialog.method), "逐字選字");
-  gtk_combo_box_set_active(GTK_COMBO_BOX(dialog.method), conf.method_traditional != 0 ? 1 : 0);
+  gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(dialog.method), "倉頡");
+  gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(dialog.method), "簡易");
+  // Entries in the order of the settings' method values.
+  const std::int32_t method = conf.method_traditional;
+  gtk_combo_box_set_active(GTK_COMBO_BOX(dialog.method),
+                           method == kConfSmart || is_table_conf_method(method) ? method : kConfTraditional);
   add_row(rows, "輸入方式", dialog.method);
 
   for (int i = 0; i < kCheckCount; ++i) {

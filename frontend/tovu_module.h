@@ -74,6 +74,7 @@ typedef struct tovu_preedit_attribute {
 
 /* The user's settings, in the order of the settings file. */
 typedef struct ferrolune_conf {
+  /* 0 Smart Mandarin, 1 Traditional Bopomofo, 2 Cangjie, 3 Simplex. */
   int32_t method_traditional;
   int32_t learning;
   int32_t space_opens_candidates;

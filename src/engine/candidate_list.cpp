@@ -63,10 +63,9 @@ Result<std::string> InputSession::selection_keys() const {
   if (state_.table_selection_keys) {
     keys = *state_.table_selection_keys;
   } else {
-    auto values = table::query_values(resources_.model,
-                                      simplex ? table::DictionaryTable::Simplex : table::DictionaryTable::Cangjie,
-                                      "__property_selkey");
-    if (!values) return std::unexpected(Error(values.error()));
+    auto values = table_values(simplex ? table::DictionaryTable::Simplex : table::DictionaryTable::Cangjie,
+                               "__property_selkey");
+    if (!values) return std::unexpected(values.error());
     keys = values->empty() || values->front().empty() ? "123456789" : values->front();
   }
   if (!valid_dictionary_keys(keys)) return fail("invalid dictionary selection keys");
@@ -78,6 +77,7 @@ Result<std::string> InputSession::selection_keys() const {
 }
 
 Result<void> InputSession::reset_page_size() {
+  if (state_.method == InputMethod::Cangjie || state_.method == InputMethod::Simplex) table_index();
   auto keys = selection_keys();
   if (!keys) return std::unexpected(keys.error());
   // A dictionary may give no keys at all; a page still holds one candidate.
@@ -116,7 +116,7 @@ void InputSession::jump_to(std::size_t absolute) {
 }
 
 Result<void> InputSession::select_candidate(std::size_t absolute) {
-  if (state_.method == InputMethod::Smart) return fail("Smart Mandarin is not available in this build");
+  if (state_.method == InputMethod::Smart) return smart_editor().choose(absolute);
   if (absolute >= state_.candidates.size()) return fail("candidate index is outside the list");
   const std::string chosen = state_.candidates[absolute];
   if (state_.method == InputMethod::Cangjie || state_.method == InputMethod::Simplex) {

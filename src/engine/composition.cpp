@@ -8,25 +8,26 @@ namespace ferrolune::engine {
 
 bool InputSession::is_composition_empty() const {
   if (state_.method == InputMethod::Smart) {
-    return state_.smart.readings.empty() && state_.smart.pending.syllable.value == 0 &&
-           state_.smart.pending.raw_text.empty();
+    return state_.smart.readings().empty() && state_.smart.pending_empty();
   }
   return state_.traditional.syllable.value == 0 && state_.traditional.raw_text.empty() &&
          state_.table_code.empty() && state_.candidates.empty() && !state_.list_preview;
 }
 
-void InputSession::clear_candidate_list() {
-  state_.candidates.clear();
-  state_.exact_set.clear();
-  state_.smart.smart_entries.clear();
-  state_.list_preview.reset();
-  state_.page = 0;
-  state_.highlight = 0;
+void clear_candidate_list(SessionState& state) {
+  state.candidates.clear();
+  state.exact_set.clear();
+  state.smart.smart_entries.clear();
+  state.list_preview.reset();
+  state.page = 0;
+  state.highlight = 0;
 }
+
+void InputSession::clear_candidate_list() { engine::clear_candidate_list(state_); }
 
 void InputSession::drop_composition() {
   SmartComposition& smart = state_.smart;
-  smart.readings.clear();
+  smart.converter.clear();
   smart.cursor = 0;
   smart.pending.clear();
   smart.mark_anchor.reset();

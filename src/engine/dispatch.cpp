@@ -19,10 +19,6 @@ bool is_table_method(InputMethod method) {
   return method == InputMethod::Cangjie || method == InputMethod::Simplex;
 }
 
-std::unexpected<Error> not_available(std::string_view what) {
-  return fail(std::string(what) + " is not available in this build");
-}
-
 }  // namespace
 
 Result<void> InputSession::dispatch(const InputOperation& operation) {
@@ -30,7 +26,7 @@ Result<void> InputSession::dispatch(const InputOperation& operation) {
       Overloaded{
           [&](const op::Character& character) { return on_character(character); },
           [&](const op::DirectText& direct) -> Result<void> {
-            if (state_.method == InputMethod::Smart) return not_available("Smart Mandarin");
+            if (state_.method == InputMethod::Smart) return smart_editor().direct_text(direct.text);
             drop_composition();
             effects_.commit += direct.text;
             return {};
@@ -83,6 +79,7 @@ Result<void> InputSession::dispatch(const InputOperation& operation) {
             return {};
           },
           [&](const op::SetSmartOptions& set) -> Result<void> {
+            state_.smart.converter.set_use_bigrams(set.options.use_bigrams);
             state_.smart.smart_entries.clear();
             state_.smart_options = set.options;
             if (state_.method == InputMethod::Smart) clear_candidate_list();
@@ -90,10 +87,11 @@ Result<void> InputSession::dispatch(const InputOperation& operation) {
           },
           [&](const op::OpenCandidates& open) -> Result<void> {
             if (state_.method != InputMethod::Smart) return fail("open_candidates requires Smart Mandarin");
-            if (open.index >= state_.smart.readings.size()) {
+            if (open.index >= state_.smart.readings().size()) {
               return fail("candidate target is outside completed readings");
             }
-            return not_available("Smart Mandarin");
+            clear_candidate_list();
+            return smart_editor().open_candidates(static_cast<std::size_t>(open.index));
           },
           [&](const op::CloseCandidates&) -> Result<void> {
             if (state_.method != InputMethod::Smart) return fail("close_candidates requires Smart Mandarin");
@@ -102,6 +100,7 @@ Result<void> InputSession::dispatch(const InputOperation& operation) {
           },
           [&](const op::SetLearningOptions& set) -> Result<void> {
             state_.learning_options = set.options;
+            if (auto configured = reconfigure_smart(); !configured) return configured;
             clear_candidate_list();
             return {};
           },
@@ -137,8 +136,8 @@ Result<void> InputSession::dispatch(const InputOperation& operation) {
           },
           [&](const op::SetCursor& set) -> Result<void> {
             const SmartComposition& smart = state_.smart;
-            if (state_.method != InputMethod::Smart || set.index > smart.readings.size() ||
-                smart.pending.syllable.value != 0 || !smart.pending.raw_text.empty()) {
+            if (state_.method != InputMethod::Smart || set.index > smart.readings().size() ||
+                !smart.pending_empty()) {
               return fail("cursor is outside the completed reading range");
             }
             state_.smart.cursor = static_cast<std::size_t>(set.index);
@@ -181,8 +180,8 @@ Result<void> InputSession::dispatch(const InputOperation& operation) {
 
 Result<void> InputSession::on_finish_composition(const op::FinishComposition& finish) {
   if (state_.method == InputMethod::Smart) {
-    if (finish.complete_reading && (state_.smart.pending.syllable.value != 0 || !state_.smart.pending.raw_text.empty())) {
-      return not_available("Smart Mandarin");
+    if (finish.complete_reading) {
+      if (auto completed = smart_editor().complete_pending(); !completed) return completed;
     }
     flush_composition();
     return {};

@@ -6,6 +6,7 @@
 #include "bopomofo/reading_codec.h"
 #include "engine/full_width.h"
 #include "engine/operation_checks.h"
+#include "engine/table_host.h"
 #include "userdata/learning_store.h"
 #include "userdata/user_schema.h"
 
@@ -58,6 +59,8 @@ InputSession::InputSession(SessionResources resources, std::string model_path,
   state_.traditional.layout = config.layout;
   state_.learning = resources_.learning;
   if (!filter_) filter_ = table::CandidateFilter::accept_all();
+  state_.smart.converter = walker::SmartConverter(filter_);
+  state_.smart.converter.set_use_bigrams(config.smart.use_bigrams);
 }
 
 Result<std::unique_ptr<InputSession>> InputSession::create(
@@ -66,12 +69,15 @@ Result<std::unique_ptr<InputSession>> InputSession::create(
   std::unique_ptr<InputSession> session(
       new InputSession(std::move(resources), std::move(model_path), std::move(filter)));
   if (auto sized = session->reset_page_size(); !sized) return std::unexpected(sized.error());
+  if (auto configured = session->reconfigure_smart(); !configured) return std::unexpected(configured.error());
   session->refresh_display();
   return session;
 }
 
 Result<Effects> InputSession::apply_operation(const InputOperation& operation) {
   if (auto valid = check_input_operation(operation); !valid) return std::unexpected(valid.error());
+  // Every model query of the operation reads under one lock of the file.
+  const model::ReadScope reading(resources_.model.connection());
   SessionState saved = state_;
   effects_ = Effects{};
   if (auto done = run(operation); !done) {
@@ -88,7 +94,11 @@ Result<void> InputSession::run(const InputOperation& operation) {
     if (auto dispatched = dispatch(operation); !dispatched) return dispatched;
     if (auto phrase = apply_pending_phrase(); !phrase) return phrase;
   }
+  if (auto shown = refresh_table_display(); !shown) return shown;
   refresh_display();
+  for (auto& change : state_.smart.converter.take_learning_changes()) {
+    state_.pending_changes.push_back(std::move(change));
+  }
   if (auto committed = commit_learning(); !committed) return committed;
   if (state_.full_width) effects_.commit = to_full_width(effects_.commit);
   return {};
@@ -114,7 +124,16 @@ Result<bool> InputSession::check_learning_freshness(const InputOperation& operat
   if (!refreshed) return std::unexpected(Error(refreshed.error()));
   state_.learning = std::make_shared<const userdata::LearningState>(std::move(*refreshed));
   state_.reload_pending = false;
+  if (auto configured = reconfigure_smart(); !configured) return std::unexpected(configured.error());
+  if (state_.method == InputMethod::Smart && !state_.candidates.empty() && state_.smart.smart_entries.empty()) {
+    if (auto reopened = smart_editor().reopen_list(); !reopened) return std::unexpected(reopened.error());
+  }
 
+  const bool table = state_.method == InputMethod::Cangjie || state_.method == InputMethod::Simplex;
+  if (table && !old_candidates.empty()) {
+    TableHost host(*this);
+    if (auto requeried = TableTyping(host).requery(); !requeried) return std::unexpected(requeried.error());
+  }
   refresh_display();
   if (state_.candidates == old_candidates) {
     state_.page = page;
@@ -144,6 +163,7 @@ Result<void> InputSession::commit_learning() {
     auto applied = userdata::apply_learning_changes(*base, changes);
     if (!applied) return std::unexpected(Error(applied.error()));
     state_.learning = std::make_shared<const userdata::LearningState>(std::move(*applied));
+    if (auto configured = reconfigure_smart(); !configured) return configured;
     refresh_display();
 
     auto written = userdata::write_learning_changes(resources_.user.connection(), base->generation, changes);
@@ -159,12 +179,20 @@ Result<void> InputSession::commit_learning() {
               "user data changed during dictionary edit; retry the operation");
 }
 
+Result<void> InputSession::reconfigure_smart() {
+  auto changed = state_.smart.converter.reconfigure(resources_.model, state_.learning, state_.learning_options);
+  if (!changed) return std::unexpected(Error(std::move(changed.error())));
+  if (*changed) state_.smart.smart_entries.clear();
+  return {};
+}
+
 Result<std::shared_ptr<const userdata::LearningState>> InputSession::refreshed_learning() {
   auto refreshed = userdata::refresh_learning(resources_.user.connection());
   if (!refreshed) return std::unexpected(Error(refreshed.error()));
   auto shared = std::make_shared<const userdata::LearningState>(std::move(*refreshed));
   state_.learning = shared;
   state_.reload_pending = false;
+  if (auto configured = reconfigure_smart(); !configured) return std::unexpected(configured.error());
   return shared;
 }
 
@@ -185,7 +213,7 @@ void InputSession::refresh_display() {
   if (state_.list_preview) {
     state_.display_text = *state_.list_preview;
   } else if (state_.method == InputMethod::Cangjie || state_.method == InputMethod::Simplex) {
-    state_.display_text = state_.table_code;
+    state_.display_text = state_.table_code_display;
   } else {
     state_.display_text = bopomofo::composer_text(state_.traditional);
   }
@@ -193,15 +221,28 @@ void InputSession::refresh_display() {
 
 std::string InputSession::composition() const {
   if (state_.method != InputMethod::Smart) return state_.display_text;
-  return {};
+  return walker::composed_text(state_.smart.converter);
 }
 
 std::string InputSession::visible_text() const {
   if (state_.method != InputMethod::Smart) return state_.display_text;
-  return bopomofo::composer_text(state_.smart.pending);
+  return smart_visible_text(state_.smart);
 }
 
-std::size_t InputSession::cursor() const { return base::scalar_count(visible_text()); }
+std::size_t InputSession::cursor() const {
+  if (state_.method == InputMethod::Smart) return smart_cursor(state_.smart);
+  return base::scalar_count(state_.display_text);
+}
+
+std::vector<walker::Segment> InputSession::segments() const {
+  if (state_.method != InputMethod::Smart) return {};
+  return state_.smart.converter.segments();
+}
+
+std::optional<MarkedPhrase> InputSession::marked_phrase() const {
+  if (state_.method != InputMethod::Smart) return std::nullopt;
+  return smart_marked_phrase(state_.smart);
+}
 
 std::string InputSession::reading() const {
   if (state_.method == InputMethod::Smart) return bopomofo::composer_text(state_.smart.pending);

@@ -17,10 +17,12 @@
 #include "engine/input_operation.h"
 #include "engine/session_setup.h"
 #include "engine/session_state.h"
+#include "engine/smart_editing.h"
 #include "model/error.h"
 #include "model/model_database.h"
 #include "table/candidate_filter.h"
 #include "table/dictionary_queries.h"
+#include "table/table_index.h"
 #include "userdata/user_database.h"
 
 namespace ferrolune::engine {
@@ -44,6 +46,10 @@ class InputSession {
   std::string reading() const;
   std::string phonetic() const;
   std::string code() const;
+  // Smart Mandarin: the words of the conversion, and the phrase marked so
+  // far while the user marks a span (nothing for the other methods).
+  std::vector<walker::Segment> segments() const;
+  std::optional<MarkedPhrase> marked_phrase() const;
   std::size_t page_count() const noexcept;
   TableOptions effective_table_options() const;
 
@@ -73,6 +79,13 @@ class InputSession {
   Result<bool> select_by_character(std::string_view text);
   Result<void> on_finish_composition(const op::FinishComposition& finish);
 
+  // Smart Mandarin typing (the rules are SmartEditor's).
+  SmartEditor smart_editor() { return SmartEditor(state_, effects_, resources_.model); }
+  Result<void> on_smart_character(std::string_view text, const Modifiers& modifiers);
+  // Installs the learned data and switches in the conversion; a changed
+  // conversion empties the smart entries.
+  Result<void> reconfigure_smart();
+
   // Traditional Bopomofo typing.
   Result<void> on_traditional_character(std::string_view text);
   Result<void> on_traditional_key(Key key);
@@ -80,6 +93,14 @@ class InputSession {
   Result<void> type_traditional_punctuation(std::string_view text);
   void traditional_backspace();
   bool is_traditional_composer_empty() const;
+
+  // Cangjie and Simplex: the rules are in table_typing.h; TableHost
+  // (table_host.h) lends them this session. The index of the model's
+  // tables is shared with every session on the same model file.
+  class TableHost;
+  const table::TableIndex& table_index();
+  Result<std::vector<std::string>> table_values(table::DictionaryTable table, std::string_view key) const;
+  Result<void> refresh_table_display();
 
   // User phrases and learning.
   Result<void> add_user_phrase(const op::AddUserPhrase& add);
@@ -114,6 +135,7 @@ class InputSession {
   std::shared_ptr<const table::CandidateFilter> filter_;
   SessionState state_;
   Effects effects_;
+  std::shared_ptr<const table::TableIndex> table_index_;
 };
 
 }  // namespace ferrolune::engine

@@ -1,6 +1,7 @@
 // The keys of an open candidate list: the named keys that page, move the
 // highlight, choose or close, and the typed selection keys.
 #include "engine/input_session.h"
+#include "engine/table_host.h"
 
 namespace ferrolune::engine {
 
@@ -80,7 +81,10 @@ Result<void> InputSession::on_list_key(const op::KeyPress& press) {
         effects_.beep = true;
         return {};
       }
-      if (is_table_method(state_.method)) return fail("table method typing is not available in this build");
+      if (is_table_method(state_.method)) {
+        TableHost host(*this);
+        return TableTyping(host).backspace();
+      }
       traditional_backspace();
       return {};
     case Key::Delete:

@@ -28,4 +28,11 @@ std::string control_list_key(std::string_view character, bool alt) {
   return "_ctrl_" + std::string(character);
 }
 
+std::string passthrough_key(std::string_view text) {
+  std::string key = "_passthru_";
+  key += text == " " ? std::string_view("space") : text;
+  key += ' ';
+  return key;
+}
+
 }  // namespace ferrolune::engine

@@ -26,4 +26,8 @@ std::string general_punctuation_key(std::string_view character);
 // otherwise "_ctrl_" + the character.
 std::string control_list_key(std::string_view character, bool alt);
 
+// "_passthru_" + the text + " ": literal text inside a Smart Mandarin
+// composition; a single space is spelled "space".
+std::string passthrough_key(std::string_view text);
+
 }  // namespace ferrolune::engine

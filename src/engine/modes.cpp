@@ -2,6 +2,7 @@
 // the keypad, keys held with Control, Alt or Command, and Caps Lock and
 // Shift. What they leave over goes to the open list and the method.
 #include "engine/input_session.h"
+#include "engine/table_host.h"
 
 namespace ferrolune::engine {
 
@@ -9,10 +10,6 @@ namespace {
 
 bool is_table_method(InputMethod method) {
   return method == InputMethod::Cangjie || method == InputMethod::Simplex;
-}
-
-std::unexpected<Error> not_available(std::string_view what) {
-  return fail(std::string(what) + " is not available in this build");
 }
 
 bool is_ascii_letter(std::string_view text) {
@@ -38,7 +35,7 @@ Result<void> InputSession::on_character(const op::Character& character) {
     else commit_text(character.text);
     return {};
   }
-  if (state_.method == InputMethod::Smart) return not_available("Smart Mandarin");
+  if (state_.method == InputMethod::Smart) return on_smart_character(character.text, modifiers);
   if (held) {
     // The keypad with a modifier is an application shortcut, and the table
     // methods leave every held key to the application.
@@ -69,11 +66,15 @@ Result<void> InputSession::on_character(const op::Character& character) {
     return {};
   }
 
-  if (is_table_method(state_.method)) return not_available("table method typing");
-  if (!state_.candidates.empty() && state_.profile == BehaviorProfile::Desktop) {
+  const bool table = is_table_method(state_.method);
+  if (!state_.candidates.empty() && (table || state_.profile == BehaviorProfile::Desktop)) {
     auto selected = select_by_character(text);
     if (!selected) return std::unexpected(selected.error());
     if (*selected) return {};
+  }
+  if (table) {
+    TableHost host(*this);
+    return TableTyping(host).character(text);
   }
   return on_traditional_character(text);
 }
@@ -94,16 +95,57 @@ Result<void> InputSession::on_key(const op::KeyPress& press) {
     on_english_key(key.key);
     return {};
   }
-  if (state_.method == InputMethod::Smart && state_.candidates.empty()) return not_available("Smart Mandarin");
   if (!state_.candidates.empty()) return on_list_key(key);
+  if (state_.method == InputMethod::Smart) {
+    return smart_editor().press_key(key.key, key.modifiers.shift, key.modifiers.caps_lock);
+  }
   if (is_table_method(state_.method)) {
-    // Until the table methods type, an empty composition still passes its
-    // keys on as every method does.
-    if (!is_composition_empty() || key.key == Key::Space) return not_available("table method typing");
-    on_english_key(key.key);
-    return {};
+    if (is_composition_empty()) {
+      on_english_key(key.key);
+      return {};
+    }
+    TableHost host(*this);
+    return TableTyping(host).key(key.key);
   }
   return on_traditional_key(key.key);
+}
+
+// Smart Mandarin: the keypad and Caps Lock rules, then the open list's
+// selection keys or the editor.
+Result<void> InputSession::on_smart_character(std::string_view typed, const Modifiers& modifiers) {
+  const bool list_open = !state_.candidates.empty();
+  if (modifiers.control || modifiers.alt || modifiers.command) {
+    if (modifiers.keypad) effects_.handled = false;
+    else if (list_open) effects_.beep = true;
+    else {
+      Modifiers held = modifiers;
+      if (state_.behaviors.ignore_caps_lock_in_chinese) held.caps_lock = false;
+      return smart_editor().type_control_character(typed, held);
+    }
+    return {};
+  }
+  if (modifiers.keypad && state_.behaviors.literal_keypad) {
+    flush_composition();
+    commit_text(typed);
+    return {};
+  }
+  std::string text(typed);
+  bool caps_lock = modifiers.caps_lock;
+  if (state_.behaviors.ignore_caps_lock_in_chinese) {
+    caps_lock = false;
+    if (!modifiers.shift && is_ascii_upper(text)) text.front() = static_cast<char>(text.front() - 'A' + 'a');
+  }
+  if (list_open) {
+    if (modifiers.shift) {
+      effects_.beep = true;
+      return {};
+    }
+    auto selected = select_by_character(text);
+    if (!selected) return std::unexpected(selected.error());
+    if (!*selected) effects_.beep = true;
+    return {};
+  }
+  return smart_editor().type_character(text, modifiers.shift, caps_lock);
 }
 
 // Traditional and Smart: a held key is refused while something is being
@@ -117,6 +159,12 @@ void InputSession::on_modified_key() {
 void InputSession::on_english_key(Key key) {
   const bool touch = state_.profile == BehaviorProfile::Touch;
   if (key == Key::Space) {
+    // Where Space opens the Smart Mandarin list, an idle desktop leaves it
+    // to the application.
+    if (state_.method == InputMethod::Smart && state_.smart_options.space_opens_candidates && !touch) {
+      effects_.handled = false;
+      return;
+    }
     commit_text(" ");
   } else if (key == Key::Return && touch) {
     effects_.send_return = true;

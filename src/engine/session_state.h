@@ -16,18 +16,14 @@
 #include "bopomofo/layout_kind.h"
 #include "userdata/learning_change.h"
 #include "userdata/learning_state.h"
+#include "walker/smart_candidates.h"
+#include "walker/smart_converter.h"
 
 namespace ferrolune::engine {
 
 // One entry of an open Smart Mandarin candidate list: a text for a span of
-// readings.
-struct SmartEntry {
-  std::string text;
-  std::string qstring;
-  std::size_t start = 0;
-  std::size_t span = 0;
-  friend bool operator==(const SmartEntry&, const SmartEntry&) = default;
-};
+// readings, as the conversion offers it.
+using SmartEntry = walker::CandidateEntry;
 
 // A span of readings marked for a user phrase.
 struct MarkedPhrase {
@@ -40,16 +36,19 @@ struct MarkedPhrase {
   friend bool operator==(const MarkedPhrase&, const MarkedPhrase&) = default;
 };
 
-// The Smart Mandarin composition: completed readings with a cursor, the
-// half-typed syllable, and the marking and candidate state around them.
+// The Smart Mandarin composition: the conversion (which owns the completed
+// readings, their lattice and best path), the reading cursor, the half-
+// typed syllable, and the marking and candidate state around them.
 struct SmartComposition {
-  std::vector<std::string> readings;
+  walker::SmartConverter converter;
   std::size_t cursor = 0;
   bopomofo::BopomofoComposer pending;
   std::optional<std::size_t> mark_anchor;
   std::optional<MarkedPhrase> pending_phrase;
   std::vector<SmartEntry> smart_entries;
-  friend bool operator==(const SmartComposition&, const SmartComposition&) = default;
+
+  const std::vector<std::string>& readings() const noexcept { return converter.readings(); }
+  bool pending_empty() const noexcept { return pending.syllable.empty() && pending.raw_text.empty(); }
 };
 
 struct SessionState {
@@ -71,6 +70,9 @@ struct SessionState {
   SmartComposition smart;
   bopomofo::BopomofoComposer traditional;
   std::string table_code;
+  // table_code with each radical shown by its key name, kept current by
+  // every operation of a table method.
+  std::string table_code_display;
   std::string display_text;
 
   // Candidate list.
@@ -89,5 +91,9 @@ struct SessionState {
   // always counts as one revision of the user data.
   bool write_requested = false;
 };
+
+// Empties the candidate list and the smart entries behind it; the
+// composition stays.
+void clear_candidate_list(SessionState& state);
 
 }  // namespace ferrolune::engine

@@ -115,13 +115,46 @@ std::expected<std::string, std::string> write_session_document(const engine::Inp
 
   out.key("readings").begin_array();
   if (state.method == InputMethod::Smart) {
-    for (const std::string& reading : state.smart.readings) out.string(reading);
+    for (const std::string& reading : state.smart.readings()) out.string(reading);
   }
   out.end_array();
-  out.key("reading_cursor").unsigned_number(state.method == InputMethod::Smart ? state.smart.cursor : 0);
-  out.key("segments").begin_array().end_array();
-  out.key("candidate_spans").begin_array().end_array();
-  out.key("marked_phrase").null();
+  const bool smart_method = state.method == InputMethod::Smart;
+  out.key("reading_cursor").unsigned_number(smart_method ? state.smart.cursor : 0);
+  out.key("segments").begin_array();
+  for (const walker::Segment& segment : session.segments()) {
+    out.begin_object();
+    out.key("start").unsigned_number(segment.start);
+    out.key("span").unsigned_number(segment.span);
+    out.key("text").string(segment.text);
+    out.key("score").number(segment.score);
+    out.end_object();
+  }
+  out.end_array();
+  out.key("candidate_spans").begin_array();
+  if (smart_method) {
+    for (const engine::SmartEntry& entry : state.smart.smart_entries) {
+      out.begin_object();
+      out.key("start").unsigned_number(entry.reading_start);
+      out.key("span").unsigned_number(entry.reading_span);
+      out.key("text").string(entry.text);
+      out.key("query").string(entry.reading_key);
+      out.end_object();
+    }
+  }
+  out.end_array();
+  out.key("marked_phrase");
+  if (auto marked = session.marked_phrase()) {
+    out.begin_object();
+    out.key("reading_start").unsigned_number(marked->reading_start);
+    out.key("reading_span").unsigned_number(marked->reading_span);
+    out.key("text_start").unsigned_number(marked->text_start);
+    out.key("text_length").unsigned_number(marked->text_length);
+    out.key("qstring").string(marked->qstring);
+    out.key("text").string(marked->text);
+    out.end_object();
+  } else {
+    out.null();
+  }
   out.key("reading").string(session.reading());
   out.key("phonetic").string(session.phonetic());
   out.key("code").string(session.code());

@@ -1,20 +1,65 @@
 #include "model/sqlite.h"
 
 #include <climits>
+#include <new>
+#include <unordered_map>
 
 namespace ferrolune::model {
 
+// Idle statements by SQL text. A text used by two Statements at once gets
+// a second statement; only one of them is kept when both are let go.
+class StatementCache {
+ public:
+  ~StatementCache() { clear(); }
+
+  sqlite3_stmt* take(const std::string& sql) {
+    auto found = idle_.find(sql);
+    if (found == idle_.end()) return nullptr;
+    sqlite3_stmt* statement = found->second;
+    idle_.erase(found);
+    return statement;
+  }
+
+  void keep(std::string sql, sqlite3_stmt* statement) noexcept {
+    try {
+      // A handful of texts is all a connection ever runs; a connection
+      // that ran many one-off texts starts afresh rather than grow.
+      if (idle_.size() >= kCapacity) clear();
+      auto [place, inserted] = idle_.try_emplace(std::move(sql), statement);
+      if (!inserted) sqlite3_finalize(statement);
+    } catch (const std::bad_alloc&) {
+      sqlite3_finalize(statement);
+    }
+  }
+
+  void clear() noexcept {
+    for (auto& [sql, statement] : idle_) sqlite3_finalize(statement);
+    idle_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 256;
+  std::unordered_map<std::string, sqlite3_stmt*> idle_;
+};
+
+void Connection::close() noexcept {
+  // Statements still lent out finalize themselves; close_v2 waits for them.
+  if (cache_) cache_->clear();
+  cache_.reset();
+  if (handle_) sqlite3_close_v2(handle_);
+  handle_ = nullptr;
+}
+
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    if (handle_) sqlite3_close_v2(handle_);
+    close();
     handle_ = std::exchange(other.handle_, nullptr);
+    cache_ = std::move(other.cache_);
   }
   return *this;
 }
 
-Connection::~Connection() {
-  if (handle_) sqlite3_close_v2(handle_);
-}
+Connection::~Connection() { close(); }
 
 Connection Connection::open(const std::string& path, int flags, std::string& error) {
   sqlite3* handle = nullptr;
@@ -24,7 +69,9 @@ Connection Connection::open(const std::string& path, int flags, std::string& err
     if (handle) sqlite3_close_v2(handle);
     return Connection();
   }
-  return Connection(handle);
+  Connection connection(handle);
+  connection.cache_ = std::make_shared<StatementCache>();
+  return connection;
 }
 
 std::string Connection::error_text() const {
@@ -35,26 +82,56 @@ int Connection::exec(const char* sql) const noexcept {
   return sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr);
 }
 
+void Statement::release() noexcept {
+  if (!handle_) return;
+  sqlite3_stmt* statement = std::exchange(handle_, nullptr);
+  std::shared_ptr<StatementCache> cache = cache_.lock();
+  cache_.reset();
+  if (!cache) {
+    sqlite3_finalize(statement);
+    return;
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  cache->keep(std::move(sql_), statement);
+  sql_.clear();
+}
+
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    if (handle_) sqlite3_finalize(handle_);
+    release();
     handle_ = std::exchange(other.handle_, nullptr);
+    sql_ = std::move(other.sql_);
+    cache_ = std::move(other.cache_);
   }
   return *this;
 }
 
-Statement::~Statement() {
-  if (handle_) sqlite3_finalize(handle_);
-}
+Statement::~Statement() { release(); }
 
 int Statement::prepare(const Connection& connection, std::string_view sql) noexcept {
-  if (handle_) {
-    sqlite3_finalize(handle_);
-    handle_ = nullptr;
-  }
+  release();
   if (sql.size() > static_cast<std::size_t>(INT_MAX)) return SQLITE_TOOBIG;
-  return sqlite3_prepare_v2(connection.get(), sql.data(), static_cast<int>(sql.size()), &handle_,
-                            nullptr);
+  try {
+    std::string text(sql);
+    if (connection.cache_) {
+      if (sqlite3_stmt* kept = connection.cache_->take(text)) {
+        handle_ = kept;
+        sql_ = std::move(text);
+        cache_ = connection.cache_;
+        return SQLITE_OK;
+      }
+    }
+    const int rc = sqlite3_prepare_v2(connection.get(), text.data(), static_cast<int>(text.size()), &handle_,
+                                      nullptr);
+    if (rc == SQLITE_OK && handle_ && connection.cache_) {
+      sql_ = std::move(text);
+      cache_ = connection.cache_;
+    }
+    return rc;
+  } catch (const std::bad_alloc&) {
+    return SQLITE_NOMEM;
+  }
 }
 
 int Statement::bind_text(int index, std::string_view text) noexcept {
@@ -97,6 +174,26 @@ std::string_view Statement::column_text(int column) const noexcept {
   const int length = sqlite3_column_bytes(handle_, column);
   if (!bytes || length <= 0) return {};
   return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)};
+}
+
+namespace {
+
+// Runs a statement without results through the connection's kept statements.
+bool run_kept(const Connection& connection, std::string_view sql) noexcept {
+  Statement statement;
+  return statement.prepare(connection, sql) == SQLITE_OK && statement.step() == SQLITE_DONE;
+}
+
+}  // namespace
+
+ReadScope::ReadScope(const Connection& connection) noexcept {
+  if (connection && sqlite3_get_autocommit(connection.get()) != 0 && run_kept(connection, "BEGIN")) {
+    connection_ = &connection;
+  }
+}
+
+ReadScope::~ReadScope() {
+  if (connection_ && !run_kept(*connection_, "COMMIT")) run_kept(*connection_, "ROLLBACK");
 }
 
 Transaction::~Transaction() {

@@ -1,17 +1,24 @@
 // A thin RAII layer over SQLite's C API: a connection, a prepared
-// statement and a transaction guard. It adds ownership and nothing else:
-// failures come back as SQLite result codes plus the connection's error
-// text, and each storage layer turns them into its own ModelError kinds.
+// statement and a transaction guard. It adds ownership and one economy:
+// a connection keeps the statements it prepared, so the same SQL text is
+// parsed once per connection, not once per query. Failures come back as
+// SQLite result codes plus the connection's error text, and each storage
+// layer turns them into its own ModelError kinds.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace ferrolune::model {
+
+// The prepared statements of one connection that no Statement holds right
+// now, by SQL text. A connection and the statements it lent share it.
+class StatementCache;
 
 // An owned sqlite3 connection; closed (with sqlite3_close_v2) on
 // destruction. Move-only.
@@ -19,7 +26,8 @@ class Connection {
  public:
   Connection() = default;
   explicit Connection(sqlite3* handle) noexcept : handle_(handle) {}
-  Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Connection(Connection&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)), cache_(std::move(other.cache_)) {}
   Connection& operator=(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -37,20 +45,28 @@ class Connection {
   int exec(const char* sql) const noexcept;
 
  private:
+  friend class Statement;
+  void close() noexcept;
+
   sqlite3* handle_ = nullptr;
+  std::shared_ptr<StatementCache> cache_;
 };
 
 // An owned prepared statement; finalized on destruction. Move-only.
 class Statement {
  public:
   Statement() = default;
-  Statement(Statement&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Statement(Statement&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)), sql_(std::move(other.sql_)), cache_(std::move(other.cache_)) {}
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   ~Statement();
 
-  // sqlite3_prepare_v2 of `sql`; returns the result code.
+  // The statement of `sql` on `connection`, ready to bind and step: the
+  // one the connection kept from an earlier use, or sqlite3_prepare_v2 of
+  // it. Returns the result code. When the Statement lets go of it, the
+  // statement is reset, its bindings cleared, and the connection keeps it.
   int prepare(const Connection& connection, std::string_view sql) noexcept;
 
   sqlite3_stmt* get() const noexcept { return handle_; }
@@ -74,7 +90,11 @@ class Statement {
   std::string_view column_text(int column) const noexcept;
 
  private:
+  void release() noexcept;
+
   sqlite3_stmt* handle_ = nullptr;
+  std::string sql_;
+  std::weak_ptr<StatementCache> cache_;
 };
 
 // BEGIN on construction by `begin`, ROLLBACK on destruction unless
@@ -98,6 +118,21 @@ class Transaction {
 
  private:
   sqlite3* connection_ = nullptr;
+};
+
+// A read transaction held for a scope, so that SQLite takes and checks the
+// file's shared lock once for many queries instead of around each one. It
+// takes no lock until the first read. If it cannot begin (a transaction is
+// already open, say), the queries run as they would without it.
+class ReadScope {
+ public:
+  explicit ReadScope(const Connection& connection) noexcept;
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+  ~ReadScope();
+
+ private:
+  const Connection* connection_ = nullptr;
 };
 
 }  // namespace ferrolune::model

@@ -1,6 +1,7 @@
 #include "smart/language_model.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 namespace ferrolune::smart {
@@ -92,6 +93,11 @@ model::ModelResult<std::shared_ptr<const WordList>> LanguageModel::word_list(
     if (auto done = first_use(model); !done) return std::unexpected(std::move(done.error()));
   }
   if (const auto* hit = caches_->words.find(key)) return *hit;
+  if (const auto* built = caches_->built_words.find(key)) {
+    std::shared_ptr<const WordList> list = *built;
+    caches_->words.insert(key, list);
+    return list;
+  }
 
   auto stored = rows_->unigrams(model, key);
   if (!stored) return std::unexpected(std::move(stored.error()));
@@ -108,11 +114,15 @@ model::ModelResult<std::shared_ptr<const WordList>> LanguageModel::word_list(
 
   auto values = rows_->dictionary_values(model, key);
   if (!values) return std::unexpected(std::move(values.error()));
-  for (const auto& value : **values) {
-    if (!filter_->accepts(value)) continue;
-    const bool listed = std::any_of(rows.begin(), rows.end(),
-                                    [&](const auto& row) { return row.current == value; });
-    if (!listed) {
+  if (!(*values)->empty()) {
+    // The words listed so far, by view: the scored rows (which the reserve
+    // keeps in place) and the memo's values.
+    rows.reserve(rows.size() + (*values)->size());
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(rows.capacity());
+    for (const auto& row : rows) listed.insert(row.current);
+    for (const auto& value : **values) {
+      if (!filter_->accepts(value) || !listed.insert(value).second) continue;
       rows.push_back(model::Unigram{std::string(key), value, defaults_.word_score, defaults_.backoff});
     }
   }
@@ -124,6 +134,7 @@ model::ModelResult<std::shared_ptr<const WordList>> LanguageModel::word_list(
   }
   auto list = std::make_shared<const WordList>(std::move(rows));
   caches_->words.insert(key, list);
+  caches_->built_words.insert(key, list);
   return list;
 }
 
@@ -138,6 +149,11 @@ model::ModelResult<std::shared_ptr<const PairTable>> LanguageModel::pair_list(
     }
   }
   if (const auto* hit = caches_->pairs.find(pair_key)) return *hit;
+  if (const auto* built = caches_->built_pairs.find(pair_key)) {
+    std::shared_ptr<const PairTable> table = *built;
+    caches_->pairs.insert(pair_key, table);
+    return table;
+  }
   auto stored = rows_->bigrams(model, pair_key);
   if (!stored) return std::unexpected(std::move(stored.error()));
   std::vector<model::Bigram> rows = **stored;
@@ -146,6 +162,7 @@ model::ModelResult<std::shared_ptr<const PairTable>> LanguageModel::pair_list(
                    [](const auto& a, const auto& b) { return a.probability > b.probability; });
   auto table = std::make_shared<const PairTable>(rows);
   caches_->pairs.insert(pair_key, table);
+  caches_->built_pairs.insert(pair_key, table);
   return table;
 }
 

@@ -91,9 +91,16 @@ class LanguageModel {
   const ModelRows& model_rows() const noexcept { return *rows_; }
 
  private:
+  // The two list caches, and below them a larger memo of every list built
+  // since the learned data was installed: a list that fell out of its
+  // cache is the same list when asked again, so it is found there instead
+  // of built anew. Both go together when new learned data is installed.
   struct ListCaches {
+    static constexpr std::size_t kMemoCapacity = 8192;
     KeyCache<std::shared_ptr<const WordList>> words{kListCacheCapacity};
     KeyCache<std::shared_ptr<const PairTable>> pairs{kListCacheCapacity};
+    KeyCache<std::shared_ptr<const WordList>> built_words{kMemoCapacity};
+    KeyCache<std::shared_ptr<const PairTable>> built_pairs{kMemoCapacity};
   };
 
   model::ModelResult<void> first_use(const model::ModelDatabase& model);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bopomofo/reading_codec.h"
+#include "run_tool.h"
 #include "model/model_database.h"
 #include "table/associated_phrases.h"
 #include "table/dictionary_queries.h"
@@ -68,6 +69,16 @@ TEST_F(BuiltModelTest, FindsCodesRadicalsAndPunctuation) {
   const auto phrases = table::query_associated_phrases(*model_, "今", {"essay"}, true);
   ASSERT_TRUE(phrases);
   EXPECT_TRUE(contains(*phrases, "天"));
+}
+
+// A whole sentence typed in Smart Mandarin, the tool's default method,
+// converted and committed by the engine on the built model:
+// ㄨㄛˇ ㄇㄣ˙ ㄐㄧㄣ ㄊㄧㄢ ㄑㄩˋ ㄍㄨㄥ ㄩㄢˊ, then Enter.
+TEST_F(BuiltModelTest, TypesASmartMandarinSentence) {
+  const auto run = test::run_tool(FERROLUNE_CLI, {"type", "--model", FERROLUNE_BUILT_MODEL,
+                                                  "ji3ap7rup wu0 fm4ej/ m06{enter}"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "committed: 我們今天去公園\npreedit: \ncandidates: \n");
 }
 
 }  // namespace

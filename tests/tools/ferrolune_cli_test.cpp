@@ -61,6 +61,24 @@ TEST_F(FerroluneCliTest, TypesBopomofoAndPrintsTheCommit) {
   EXPECT_EQ(run.output, "committed: 我\npreedit: \ncandidates: \n");
 }
 
+TEST_F(FerroluneCliTest, TypesCangjieAndSimplexCodes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string output;
+  };
+  const Case cases[] = {
+      // A single page: the second space takes its first candidate.
+      {{"type", "--method", "cangjie", "hqi{space}{space}"}, "committed: 我\npreedit: \ncandidates: \n"},
+      {{"type", "--method", "simplex", "hi2"}, "committed: 我\npreedit: \ncandidates: \n"},
+      {{"type", "--method", "cangjie", "--profile", "touch", "hqi"}, "committed: \npreedit: 竹手戈\ncandidates: 我 牫\n"},
+  };
+  for (const auto& request : cases) {
+    const auto run = cli(request.arguments);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, request.output) << request.arguments.back();
+  }
+}
+
 TEST_F(FerroluneCliTest, ReportsErrorsWithTheEngineMessage) {
   struct Case {
     std::vector<std::string> arguments;

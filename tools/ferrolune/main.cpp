@@ -1,6 +1,6 @@
 // ferrolune: the engine from the command line, through its C interface.
 //
-//   ferrolune type [--method M] [--layout L] KEYS
+//   ferrolune type [--method M] [--layout L] [--profile P] KEYS   (Smart Mandarin unless M says otherwise)
 //   ferrolune query KIND KEY | ferrolune query KIND --reading BOPOMOFO
 //   ferrolune codec encode READING | ferrolune codec decode QSTRING
 //   ferrolune associated [--collection NAME]... HEAD | ferrolune associated --collections
@@ -42,7 +42,8 @@ namespace {
 constexpr const char* kInstalledModel = "/usr/local/share/tovu/ferrolune/ZezAri.db";
 
 constexpr const char* kUsage =
-    "usage: ferrolune type [--method M] [--layout L] KEYS\n"
+    "usage: ferrolune type [--method M] [--layout L] [--profile desktop|touch] KEYS\n"
+    "       (M: smart, the default, or traditional, cangjie, simplex)\n"
     "       ferrolune query traditional|cangjie|simplex|unigrams|bigrams KEY\n"
     "       ferrolune query KIND --reading BOPOMOFO\n"
     "       ferrolune codec encode READING | decode QSTRING\n"
@@ -73,7 +74,7 @@ struct Options {
 };
 
 std::expected<Options, UsageError> parse_options(int argc, char** argv) {
-  static const std::vector<std::string> with_value = {"--model", "--user-db", "--method", "--layout",
+  static const std::vector<std::string> with_value = {"--model", "--user-db", "--method", "--layout", "--profile",
                                                       "--reading", "--collection", "--legacy"};
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -161,8 +162,10 @@ Outcome run_type(const Options& options) {
     if (config.size() > 1) config += ",";
     config += json_string(name) + ":" + json_string(*value);
   };
-  member("method", options.value("--method"));
+  // People type Smart Mandarin unless they ask for another method.
+  member("method", options.value("--method").value_or("smart"));
   member("layout", options.value("--layout"));
+  member("profile", options.value("--profile"));
   member("user_database", options.value("--user-db"));
   config += "}";
 

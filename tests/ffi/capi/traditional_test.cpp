@@ -10,39 +10,13 @@
 
 #include "capi_session.h"
 #include "capi_support.h"
+#include "capi_typing.h"
 #include "ferrolune.h"
 #include "support/sqlite_fixture.h"
 #include "support/temp_dir.h"
 
 namespace ferrolune::capi {
 namespace {
-
-// The reading key of one Bopomofo syllable, from the engine's own codec.
-std::string qstring_of(const std::string& reading) {
-  const std::string request = R"({"operation":"encode","reading":")" + reading + R"("})";
-  ferrolune_result* result = nullptr;
-  if (ferrolune_reading_codec(request.data(), request.size(), &result) != FERROLUNE_OK) {
-    throw std::runtime_error("cannot encode " + reading + ": " + last_error_text());
-  }
-  const std::string answer = result_text(result);
-  ferrolune_result_free(&result);
-  return unquote(member(answer, "qstring"));
-}
-
-std::string reading_of(const std::string& qstring) {
-  if (qstring.empty()) return "";
-  std::string escaped;
-  for (const char c : qstring) {
-    if (c == '\\' || c == '"') escaped += '\\';
-    escaped += c;
-  }
-  const std::string request = R"({"operation":"decode","qstring":")" + escaped + R"("})";
-  ferrolune_result* result = nullptr;
-  if (ferrolune_reading_codec(request.data(), request.size(), &result) != FERROLUNE_OK) return "<bad key>";
-  const std::string answer = result_text(result);
-  ferrolune_result_free(&result);
-  return unquote(member(answer, "reading"));
-}
 
 const std::vector<std::string> kBa3 = {"把", "靶", "鈀", "叭", "吧", "巴", "芭", "疤", "捌", "笆",
                                        "粑", "紮", "耙", "罷", "爸", "霸", "壩", "灞", "拔", "跋"};
@@ -70,39 +44,6 @@ std::string fixture_model() {
          rows("_ctrl_opt_a", {"α"}) + rows("_punctuation_list", {"，", "。", "、", "；"});
 }
 
-// One step of a case: "t:keys" types each character, "k:name" presses a
-// named key, anything else is an operation document.
-std::vector<std::string> expand(const std::string& step) {
-  if (step.rfind("k:", 0) == 0) return {R"({"type":"key","key":")" + step.substr(2) + R"("})"};
-  if (step.rfind("t:", 0) != 0) return {step};
-  std::vector<std::string> operations;
-  const std::string keys = step.substr(2);
-  for (std::size_t i = 0; i < keys.size();) {
-    std::size_t length = 1;
-    const auto lead = static_cast<unsigned char>(keys[i]);
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
-    std::string text = keys.substr(i, length);
-    if (text == "\"" || text == "\\") text = "\\" + text;
-    operations.push_back(R"({"type":"character","text":")" + text + R"("})");
-    i += length;
-  }
-  return operations;
-}
-
-// The flags of an answer that differ from a plain handled key.
-std::string flags(const std::string& answer) {
-  std::string out;
-  const auto add = [&](const char* word) { out += out.empty() ? word : std::string(" ") + word; };
-  if (member(answer, "handled") == "false") add("pass");
-  if (member(answer, "beep") == "true") add("beep");
-  if (member(answer, "delete_backward") == "true") add("delete");
-  if (member(answer, "send_return") == "true") add("return");
-  if (member(answer, "discard_composition") == "true") add("discard");
-  return out;
-}
-
 // What the user sees: visible text | cursor | the code as Bopomofo |
 // page/page_count | highlight | the displayed candidates.
 std::string view(const std::string& document) {
@@ -114,31 +55,6 @@ std::string view(const std::string& document) {
   return unquote(member(document, "visible_text")) + "|" + member(document, "cursor") + "|" +
          reading_of(unquote(member(document, "code"))) + "|" + member(document, "page") + "/" +
          member(document, "page_count") + "|" + member(document, "highlight") + "|" + shown;
-}
-
-struct Outcome {
-  std::string commits;  // the commits of all steps, "|" between operations that committed
-  std::string flags;    // of the last operation
-  std::string view;     // of the final snapshot
-};
-
-Outcome run(Session& session, const std::vector<std::string>& steps) {
-  Outcome outcome;
-  std::string last;
-  for (const std::string& step : steps) {
-    for (const std::string& operation : expand(step)) {
-      last = session.input(operation);
-      if (last.rfind("status ", 0) == 0) {
-        outcome.commits += "<" + last + ">";
-        continue;
-      }
-      const std::string commit = unquote(member(last, "commit"));
-      if (!commit.empty()) outcome.commits += (outcome.commits.empty() ? "" : "|") + commit;
-    }
-  }
-  outcome.flags = flags(last);
-  outcome.view = view(session.snapshot());
-  return outcome;
 }
 
 struct Case {
@@ -164,7 +80,7 @@ class TraditionalTyping : public ::testing::Test {
   void check(const Case& c) {
     Session session(model_, c.config);
     ASSERT_EQ(session.status(), FERROLUNE_OK) << c.name << ": " << last_error_text();
-    const Outcome outcome = run(session, c.steps);
+    const Outcome outcome = run(session, c.steps, view);
     EXPECT_EQ(outcome.commits, c.commits) << c.name;
     EXPECT_EQ(outcome.flags, c.flags) << c.name;
     EXPECT_EQ(outcome.view, c.view) << c.name;
@@ -357,13 +273,13 @@ TEST_F(TraditionalTyping, EveryLayoutReachesTheSameList) {
   for (const Layout& layout : layouts) {
     Session session(model_, std::string(R"({"layout":")") + layout.name + R"("})");
     ASSERT_EQ(session.status(), FERROLUNE_OK) << layout.name;
-    const Outcome list = run(session, {std::string("t:") + layout.ba3});
+    const Outcome list = run(session, {std::string("t:") + layout.ba3}, view);
     EXPECT_EQ(list.commits, "") << layout.name;
     const std::string shown = layout.name == std::string("hsu") || layout.name == std::string("eten26")
                                   ? "把|1|ㄅㄚˇ|0/3|0|把,靶,鈀,叭,吧,巴,芭,疤"
                                   : kBaPage0;
     EXPECT_EQ(list.view, shown) << layout.name;
-    const Outcome single = run(session, {"k:escape", std::string("t:") + layout.wo3});
+    const Outcome single = run(session, {"k:escape", std::string("t:") + layout.wo3}, view);
     EXPECT_EQ(single.commits, "我") << layout.name;
     EXPECT_EQ(single.view, kEmpty) << layout.name;
   }
@@ -373,7 +289,7 @@ TEST_F(TraditionalTyping, EveryLayoutReachesTheSameList) {
 TEST_F(TraditionalTyping, ErrorsLeaveTheSnapshotUnchanged) {
   Session session(model_, "");
   ASSERT_EQ(session.status(), FERROLUNE_OK);
-  run(session, {"t:183", R"({"type":"page","delta":2})"});
+  run(session, {"t:183", R"({"type":"page","delta":2})"}, view);
   const std::string before = session.snapshot();
   const std::pair<const char*, const char*> failures[] = {
       {R"({"type":"select","index":2})", "status 1: candidate index is outside the list"},
@@ -390,7 +306,7 @@ TEST_F(TraditionalTyping, ErrorsLeaveTheSnapshotUnchanged) {
   // A model that loses its phonetic table under a running session: the
   // lookup fails and the syllable is as it was before the tone key.
   Session typing(model_, "");
-  run(typing, {"t:18"});
+  run(typing, {"t:18"}, view);
   const std::string composing = typing.snapshot();
   test::write_sqlite(model_, R"(DROP TABLE "Mandarin-bpmf-cin";)");
   EXPECT_EQ(typing.input(R"({"type":"character","text":"3"})").substr(0, 9), "status 3:");
@@ -416,10 +332,10 @@ TEST_F(TraditionalTyping, TheCandidateFilterThinsTheList) {
   FilterContext context{{"她", "它"}, false};
   Session session(model_, "", filter, &context);
   ASSERT_EQ(session.status(), FERROLUNE_OK) << last_error_text();
-  EXPECT_EQ(run(session, {"t:w8", "k:space"}).commits, "他");
+  EXPECT_EQ(run(session, {"t:w8", "k:space"}, view).commits, "他");
 
   context.rejected = {"他", "她", "它"};
-  const Outcome none = run(session, {"t:w8", "k:space"});
+  const Outcome none = run(session, {"t:w8", "k:space"}, view);
   EXPECT_EQ(none.flags, "beep");
   EXPECT_EQ(none.view, "ㄊㄚ|2|ㄊㄚ|0/0|null|");
 }
@@ -428,7 +344,7 @@ TEST_F(TraditionalTyping, AThrowingFilterInvalidatesTheSession) {
   FilterContext context{{}, true};
   Session session(model_, "", filter, &context);
   ASSERT_EQ(session.status(), FERROLUNE_OK) << last_error_text();
-  run(session, {"t:w8"});
+  run(session, {"t:w8"}, view);
   EXPECT_EQ(session.input(R"({"type":"key","key":"space"})"), "status 6: Ferrolune caught an internal panic");
   EXPECT_EQ(session.input(R"({"type":"key","key":"escape"})"),
             "status 6: input session was invalidated by an internal panic");
@@ -445,7 +361,7 @@ TEST_F(TraditionalTyping, AnotherSessionsResetKeepsAPhoneticList) {
   Session resetting(model_, config);
   ASSERT_EQ(choosing.status(), FERROLUNE_OK) << last_error_text();
   ASSERT_EQ(resetting.status(), FERROLUNE_OK) << last_error_text();
-  run(choosing, {"t:183"});
+  run(choosing, {"t:183"}, view);
   EXPECT_EQ(member(resetting.input(R"({"type":"reset_learning"})"), "generation"), "1");
   const std::string chosen = choosing.input(R"({"type":"select","index":1})");
   EXPECT_EQ(member(chosen, "commit"), "\"靶\"");

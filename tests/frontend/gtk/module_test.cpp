@@ -108,7 +108,7 @@ class Typing : public testing::Test {
     if (std::string why = typing_unavailable(home.scratch() / "ZezAri.db"); !why.empty()) {
       GTEST_SKIP() << "the engine cannot type yet: " << why;
     }
-    TestHome::write(home.config("ferrolune.json"), R"({"method":"traditional"})");
+    TestHome::write(home.config("ferrolune.json"), settings());
     host.set_selection_int(TOVU_SELECTION_HIGHLIGHT_ON, 7);
     host.set_selection_int(TOVU_SELECTION_HIGHLIGHT_INDEX, 42);
     if (host.init() == 0) {
@@ -120,6 +120,8 @@ class Typing : public testing::Test {
     }
     host.calls.clear();
   }
+
+  virtual const char* settings() const { return R"({"method":"traditional"})"; }
 
   TestHome home;
   FakeHost host{home};
@@ -252,6 +254,25 @@ TEST_F(Typing, KeyboardFileChoosesLayoutAndSelectionKeys) {
   EXPECT_EQ(host.commits, (Calls{"靶"}));
 }
 
+TEST_F(Typing, TheSettingsChooseCangjieAndSimplex) {
+  write_sqlite(home.scratch() / "ZezAri.db", R"sql(
+INSERT INTO "Generic-cj-cin" VALUES ('__property_keyname-a', '日'), ('a', '日'), ('a', '曰');
+INSERT INTO "Generic-simplex-cin" VALUES ('__property_keyname-a', '日'), ('__property_keyname-b', '月'), ('ab', '易');
+)sql");
+  TestHome::write(home.config("ferrolune.json"), R"({"method":"cangjie"})");
+  shift_mtime(home.config("ferrolune.json"), 10);
+  host.feed('a');
+  EXPECT_EQ(host.preedit().text, "日");
+  host.feed(' ');
+  host.feed('2');
+  EXPECT_EQ(host.commits, (Calls{"曰"}));
+
+  TestHome::write(home.config("ferrolune.json"), R"({"method":"simplex"})");
+  shift_mtime(home.config("ferrolune.json"), 20);
+  host.type("ab");
+  EXPECT_EQ(host.commits, (Calls{"曰", "易"}));
+}
+
 TEST_F(Typing, TouchedSettingsRestartAndAFailedRestartPassesKeys) {
   shift_mtime(home.config("ferrolune.json"), 10);
   fs::remove(home.scratch() / "ZezAri.db");
@@ -259,6 +280,62 @@ TEST_F(Typing, TouchedSettingsRestartAndAFailedRestartPassesKeys) {
   EXPECT_EQ(host.reports, (Calls{"Ferrolune's model is not in /usr/local/share/tovu/ferrolune"}));
   write_fixture_model(home.scratch() / "ZezAri.db");
   EXPECT_EQ(host.feed('1'), 0) << "the module stays without a session";
+}
+
+// Smart Mandarin, the method the settings start with.
+class SmartTyping : public Typing {
+ protected:
+  const char* settings() const override { return "{}"; }
+};
+
+constexpr int kLeft = 0xFF51;
+constexpr int kDown = 0xFF54;
+
+TEST_F(SmartTyping, ASentenceIsComposedCorrectedAndCommitted) {
+  // ㄅㄚˇ ㄅㄚ: two readings converted as one composition, the caret after
+  // them.
+  host.type("183");
+  host.type("18 ");
+  FakeHost::Preedit preedit = host.preedit();
+  EXPECT_EQ(preedit.text, "把八");
+  EXPECT_EQ(preedit.cursor, 2);
+  EXPECT_EQ(host.visible(), 1);
+  EXPECT_TRUE(host.commits.empty());
+
+  // Left twice then Down: the list of the first reading in the candidate
+  // window.
+  EXPECT_EQ(host.feed(kLeft), 1);
+  EXPECT_EQ(host.preedit().cursor, 1);
+  EXPECT_EQ(host.feed(kLeft), 1);
+  host.calls.clear();
+  EXPECT_EQ(host.feed(kDown), 1);
+  Calls candidates = host.calls_starting("set_candidate");
+  ASSERT_GE(candidates.size(), 2u);
+  EXPECT_EQ(candidates[0], "set_candidate 0 把 on=1 index=0 last=-1");
+  EXPECT_EQ(candidates[1], "set_candidate 1 靶 on=1 index=0 last=-1");
+
+  // The second candidate corrects the first word; Enter commits it all.
+  EXPECT_EQ(host.feed('2'), 1);
+  EXPECT_EQ(host.preedit().text, "靶八");
+  EXPECT_TRUE(host.commits.empty());
+  EXPECT_EQ(host.feed(kReturn), 1);
+  EXPECT_EQ(host.commits, (Calls{"靶八"}));
+  EXPECT_EQ(host.preedit().attributes, 0);
+}
+
+TEST_F(SmartTyping, ChangedSettingsRestartTheSessionInTheirMethod) {
+  host.type("183");
+  EXPECT_EQ(host.feed(kReturn), 1);
+  EXPECT_EQ(host.commits, (Calls{"把"}));
+  // Traditional Bopomofo now: the same syllable opens a list instead.
+  TestHome::write(home.config("ferrolune.json"), R"({"method":"traditional"})");
+  shift_mtime(home.config("ferrolune.json"), 10);
+  host.calls.clear();
+  host.type("183");
+  EXPECT_EQ(host.calls_starting("set_candidate").size(), 9u);
+  EXPECT_EQ(host.preedit().text, "把");
+  host.feed('2');
+  EXPECT_EQ(host.commits, (Calls{"把", "靶"}));
 }
 
 }  // namespace

@@ -110,6 +110,22 @@ TEST_F(SettingsDialog, OkSavesAndCloses) {
   std::string saved = TestHome::read(home.config("ferrolune.json"));
   EXPECT_NE(saved.find(R"("method":"traditional")"), std::string::npos) << saved;
   EXPECT_NE(saved.find(R"("max_completed_syllables":13)"), std::string::npos) << saved;
+
+  // The table methods follow the two Bopomofo methods.
+  window = open();
+  combos = widgets_where(window, [](GtkWidget* w) { return GTK_IS_COMBO_BOX_TEXT(w); });
+  EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(combos[0])), 1);
+  gtk_combo_box_set_active(GTK_COMBO_BOX(combos[0]), 2);
+  gtk_button_clicked(GTK_BUTTON(button_labelled(window, "gtk-ok")));
+  drain_events();
+  EXPECT_NE(TestHome::read(home.config("ferrolune.json")).find(R"("method":"cangjie")"), std::string::npos);
+  window = open();
+  combos = widgets_where(window, [](GtkWidget* w) { return GTK_IS_COMBO_BOX_TEXT(w); });
+  EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(combos[0])), 2);
+  gtk_combo_box_set_active(GTK_COMBO_BOX(combos[0]), 3);
+  gtk_button_clicked(GTK_BUTTON(button_labelled(window, "gtk-ok")));
+  drain_events();
+  EXPECT_NE(TestHome::read(home.config("ferrolune.json")).find(R"("method":"simplex")"), std::string::npos);
 }
 
 TEST_F(SettingsDialog, CancelClosesWithoutSaving) {

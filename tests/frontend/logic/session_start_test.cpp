@@ -65,6 +65,13 @@ TEST(SessionConfig, MembersInTheirOrder) {
   EXPECT_TRUE(smart.starts_with(R"({"method":"smart","profile":"desktop","layout":"standard",)")) << smart;
   EXPECT_NE(smart.find(R"("learning":{"user_phrases":true,"candidate_overrides":true,"bigrams":true})"),
             std::string::npos);
+  // The table methods also learn their choices when learning is on.
+  conf.method_traditional = 2;
+  std::string cangjie = build_session_config(conf, KeyboardChoice{}, "db");
+  EXPECT_TRUE(cangjie.starts_with(R"({"method":"cangjie",)")) << cangjie;
+  EXPECT_NE(cangjie.find(R"("bigrams":true,"table_learning":true})"), std::string::npos) << cangjie;
+  conf.method_traditional = 3;
+  EXPECT_TRUE(build_session_config(conf, KeyboardChoice{}, "db").starts_with(R"({"method":"simplex",)"));
 }
 
 TEST(ResetMarker, DeletesTheUserDatabaseFilesOnlyWhenPresent) {

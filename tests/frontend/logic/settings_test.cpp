@@ -45,6 +45,10 @@ TEST(Settings, LoadTakesOnlyWellTypedMembers) {
   ferrolune_conf traditional = defaults;
   traditional.method_traditional = 1;
   ferrolune_conf all_set{1, 0, 0, 1, 1, 1, 20};
+  ferrolune_conf cangjie = defaults;
+  cangjie.method_traditional = 2;
+  ferrolune_conf simplex = defaults;
+  simplex.method_traditional = 3;
   ferrolune_conf limit_15 = defaults;
   limit_15.max_completed_syllables = 15;
   struct Case {
@@ -59,6 +63,8 @@ TEST(Settings, LoadTakesOnlyWellTypedMembers) {
       {R"({"learning":"false"})", defaults},
       {R"({"method":"traditional"})", traditional},
       {R"({"method":"Traditional"})", defaults},
+      {R"({"method":"cangjie"})", cangjie},
+      {R"({"method":"simplex"})", simplex},
       {R"({"method":1})", defaults},
       {R"({"max_completed_syllables":9})", defaults},
       {R"({"max_completed_syllables":15.0})", defaults},
@@ -92,6 +98,15 @@ TEST(Settings, SaveWritesMembersInOrderAndReadsBack) {
   EXPECT_FALSE(fs::exists(home.config("ferrolune.json.tmp")));
   EXPECT_TRUE(load() == conf);
   EXPECT_EQ(fs::status(home.config("")).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  // The table methods by name; an unknown nonzero method is Traditional.
+  for (const auto& [method, name] : {std::pair{2, "cangjie"}, std::pair{3, "simplex"}, std::pair{7, "traditional"}}) {
+    conf.method_traditional = method;
+    ASSERT_EQ(ferrolune_conf_save(&conf), 1);
+    EXPECT_NE(TestHome::read(home.config("ferrolune.json")).find(std::string("\"method\":\"") + name + "\""),
+              std::string::npos)
+        << name;
+  }
 
   // The value is written as given, even outside the range loading accepts.
   conf.max_completed_syllables = 99;

@@ -1,0 +1,177 @@
+// Smart Mandarin typed as a person types it: every clause of the
+// development corpus key by key on the standard layout, through
+// ferrolune_session_new and ferrolune_session_input on the compiled model,
+// first choice, no learning. Prints character accuracy, exact clauses, the
+// time of each key press (min, median, p99, max), of each clause (median,
+// p99), of session creation, and a checksum of every converted clause so
+// that a faster engine can show it converts exactly as before.
+//
+// Run from the project root. FERROLUNE_MODEL names the model (default
+// build/release/model/ZezAri.db), FERROLUNE_CORPUS the corpus (default
+// ../shared/corpus/dev.readings.tsv).
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/utf8.h"
+#include "bopomofo/layouts.h"
+#include "bopomofo/syllable.h"
+#include "ferrolune.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string environment_or(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// The operation documents of one syllable's keys; a first tone is typed
+// with Space.
+std::vector<std::string> syllable_keys(const std::string& reading) {
+  const auto syllable = ferrolune::bopomofo::bopomofo_syllable(reading);
+  std::string keys = ferrolune::bopomofo::render_layout_keys(ferrolune::bopomofo::BopomofoLayout::Standard, syllable);
+  if (!syllable.toned()) keys += ' ';
+  std::vector<std::string> operations;
+  for (const char key : keys) {
+    if (key == ' ') operations.emplace_back(R"({"type":"key","key":"space"})");
+    else if (key == '"' || key == '\\') operations.push_back(std::string(R"({"type":"character","text":"\)") + key + "\"}");
+    else operations.push_back(std::string(R"({"type":"character","text":")") + key + "\"}");
+  }
+  return operations;
+}
+
+std::u32string scalars(const std::string& text) {
+  std::u32string out;
+  std::size_t at = 0;
+  while (auto c = ferrolune::base::next_scalar(text, at)) out += *c;
+  return out;
+}
+
+double at_quantile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
+}
+
+double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// The committed text and the composition of an answer document: past
+// the reading limit the leading words of a long clause are committed.
+std::pair<std::string, std::string> text_of(const ferrolune_result* result) {
+  uint64_t required = 0;
+  ferrolune_result_read(result, nullptr, 0, &required);
+  std::string text(required, '\0');
+  ferrolune_result_read(result, text.data(), required, &required);
+  rapidjson::Document document;
+  document.Parse(text.c_str());
+  if (!document.IsObject() || !document.HasMember("composition")) return {};
+  return {document["effects"]["commit"].GetString(), document["composition"].GetString()};
+}
+
+void smart_typing_corpus(benchmark::State& state) {
+  const std::string model = environment_or("FERROLUNE_MODEL", "build/release/model/ZezAri.db");
+  const std::string corpus_path = environment_or("FERROLUNE_CORPUS", "../shared/corpus/dev.readings.tsv");
+  if (!std::filesystem::exists(model) || !std::filesystem::exists(corpus_path)) {
+    state.SkipWithError(("needs " + model + " and " + corpus_path + " (run from the project root)").c_str());
+    return;
+  }
+  const std::string config = R"({"method":"smart","layout":"standard"})";
+  for (auto _ : state) {
+    std::vector<double> creation_us;
+    for (int i = 0; i < 20; ++i) {
+      ferrolune_session* session = nullptr;
+      const auto begin = Clock::now();
+      const int32_t status = ferrolune_session_new(model.data(), model.size(), config.data(), config.size(), &session);
+      creation_us.push_back(micros(Clock::now() - begin));
+      if (status != FERROLUNE_OK) {
+        state.SkipWithError("cannot create a session on the model");
+        return;
+      }
+      ferrolune_session_free(&session);
+    }
+
+    ferrolune_session* session = nullptr;
+    ferrolune_session_new(model.data(), model.size(), config.data(), config.size(), &session);
+    std::ifstream corpus(corpus_path);
+    std::string line;
+    std::size_t characters = 0, correct = 0, clauses = 0, exact = 0, failures = 0;
+    std::uint64_t checksum = 1469598103934665603ull;
+    std::vector<double> key_us;
+    std::vector<double> clause_us;
+    const std::string reset = R"({"type":"reset"})";
+    while (std::getline(corpus, line)) {
+      const auto tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      const std::string clause = line.substr(0, tab);
+      std::istringstream readings(line.substr(tab + 1));
+      std::string reading;
+      std::string committed;
+      std::string composition;
+      double clause_total = 0;
+      while (readings >> reading) {
+        for (const std::string& operation : syllable_keys(reading)) {
+          ferrolune_result* result = nullptr;
+          const auto begin = Clock::now();
+          const int32_t status = ferrolune_session_input(session, operation.data(), operation.size(), &result);
+          const double took = micros(Clock::now() - begin);
+          key_us.push_back(took);
+          clause_total += took;
+          if (status != FERROLUNE_OK) {
+            ++failures;
+            continue;
+          }
+          auto [commit, shown] = text_of(result);
+          committed += commit;
+          composition = std::move(shown);
+          ferrolune_result_free(&result);
+        }
+      }
+      clause_us.push_back(clause_total);
+      const std::string converted = committed + composition;
+      for (const char byte : converted + "\n") checksum = (checksum ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+      const auto want = scalars(clause);
+      const auto got = scalars(converted);
+      for (std::size_t i = 0; i < want.size(); ++i) correct += i < got.size() && got[i] == want[i];
+      characters += want.size();
+      exact += want == got;
+      ++clauses;
+      ferrolune_result* result = nullptr;
+      ferrolune_session_input(session, reset.data(), reset.size(), &result);
+      ferrolune_result_free(&result);
+    }
+    ferrolune_session_free(&session);
+
+    std::printf(
+        "smart typing: %zu clauses, %zu key presses (%zu failed) on %s\n"
+        "  character accuracy %.2f %%, exact clauses %.1f %%\n"
+        "  per key press: min %.1f us, median %.1f us, p99 %.1f us, max %.1f us\n"
+        "  per clause: median %.2f ms, p99 %.2f ms\n"
+        "  session creation: median %.2f ms, max %.2f ms\n"
+        "  checksum of the converted clauses: %016llx\n",
+        clauses, key_us.size(), failures, corpus_path.c_str(),
+        100.0 * static_cast<double>(correct) / static_cast<double>(std::max<std::size_t>(characters, 1)),
+        100.0 * static_cast<double>(exact) / static_cast<double>(std::max<std::size_t>(clauses, 1)),
+        at_quantile(key_us, 0), at_quantile(key_us, 0.5), at_quantile(key_us, 0.99), at_quantile(key_us, 1),
+        at_quantile(clause_us, 0.5) / 1000, at_quantile(clause_us, 0.99) / 1000, at_quantile(creation_us, 0.5) / 1000,
+        at_quantile(creation_us, 1) / 1000, static_cast<unsigned long long>(checksum));
+    std::fflush(stdout);
+    state.counters["key_p50_us"] = at_quantile(key_us, 0.5);
+    state.counters["key_p99_us"] = at_quantile(key_us, 0.99);
+  }
+}
+BENCHMARK(smart_typing_corpus)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
