@@ -159,5 +159,35 @@ TEST_F(LearningConflictTest, ASecondConflictFailsTheOperationAndChangesNothingOf
   EXPECT_EQ(learned(*session).generation, 2);
 }
 
+TEST_F(LearningConflictTest, ASelectionOnlyChangeIsDroppedWithoutError) {
+  ferrolune::test::write_sqlite(model_, "INSERT INTO \"Generic-cj-cin\" VALUES('a','日');"
+                                        "INSERT INTO \"Generic-cj-cin\" VALUES('a','曰');"
+                                        "INSERT INTO \"Generic-cj-cin\" VALUES('__property_keyname-a','日');");
+  SessionConfig config;
+  config.method = InputMethod::Cangjie;
+  config.learning.table_learning = true;
+  auto session = test::open_session(model_, user_, config);
+  ASSERT_EQ(outcome(*session, op::Character{"a", {}}), "ok");
+  ASSERT_EQ(outcome(*session, op::KeyPress{Key::Space, {}}), "ok");
+  ASSERT_EQ(session->state().candidates, (std::vector<std::string>{"日", "曰"}));
+
+  ResettingProcess other(model_, user_);
+  reset_before_writes(other, 1);
+  // Choosing the second candidate is what teaches a count.
+  auto chosen = session->apply_operation(op::Select{1});
+  ASSERT_TRUE(chosen.has_value()) << chosen.error().message();
+  EXPECT_EQ(chosen->commit, "曰");
+  EXPECT_EQ(before_write.remaining, 0);
+  EXPECT_TRUE(stored().table_counts.empty()) << "the count learned before the reset is not written over it";
+  EXPECT_EQ(stored().generation, 1);
+  EXPECT_EQ(learned(*session), stored());
+
+  // Without a reset in between, the same choice is learned.
+  ASSERT_EQ(outcome(*session, op::Character{"a", {}}), "ok");
+  ASSERT_EQ(outcome(*session, op::KeyPress{Key::Space, {}}), "ok");
+  ASSERT_EQ(outcome(*session, op::Select{1}), "ok");
+  EXPECT_EQ(stored().table_counts, (std::vector<userdata::TableLearning>{{"cangjie", "a", "曰", 1}}));
+}
+
 }  // namespace
 }  // namespace ferrolune::engine
