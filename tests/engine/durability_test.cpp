@@ -75,12 +75,15 @@ constexpr int kSoakProcesses = 4;
 constexpr int kSoakOperations = 500;
 
 // One process of the soak: its own phrases (texts no other process uses),
-// edited among resets, imports and saves. Every success is logged, as
-// "A text", "R text", "U text new", or "X" for the rest; a failure as
-// "F message".
+// edited among resets, imports, saves and Cangjie selections that learn
+// counts. Every success is logged, as "A text", "R text", "U text new", "C"
+// for a selection or "X" for the rest; a failure as "F message".
 int soak_process(int index, const fs::path& model, const fs::path& user, const fs::path& log_path) {
   std::ofstream log(log_path);
-  auto opened = test::try_open_session(model, user);
+  SessionConfig config;
+  config.method = InputMethod::Cangjie;
+  config.learning.table_learning = true;
+  auto opened = test::try_open_session(model, user, config);
   if (!opened) {
     log << "S " << opened.error().message() << "\n";
     return 3;
@@ -115,6 +118,19 @@ int soak_process(int index, const fs::path& model, const fs::path& user, const f
     } else if (pick < 90) {
       operation = op::ImportUserData{overrides_archive(index * kSoakOperations + step)};
     }
+    if (pick >= 90 && !live.empty()) {
+      // A Cangjie selection of the second candidate, which learns a count.
+      Result<Effects> typed = session.apply_operation(op::Character{"a", {}});
+      if (typed) typed = session.apply_operation(op::KeyPress{Key::Space, {}});
+      if (typed) typed = session.apply_operation(op::Select{1});
+      if (!typed) {
+        log << "F " << typed.error().message() << "\n";
+        (void)session.apply_operation(op::Reset{});
+        continue;
+      }
+      log << "C\n";
+      continue;
+    }
     auto effects = session.apply_operation(operation);
     if (!effects) {
       log << "F " << effects.error().message() << "\n";
@@ -132,6 +148,9 @@ TEST(Durability, FourProcessesShareOneNewDatabaseAndLoseNoAcknowledgedEdit) {
   const fs::path model = dir.file("ZezAri.db");
   const fs::path user = dir.file("user.db");
   test::write_learning_model(model);
+  ferrolune::test::write_sqlite(model, "INSERT INTO \"Generic-cj-cin\" VALUES('__property_keyname-a','日');"
+                                       "INSERT INTO \"Generic-cj-cin\" VALUES('a','日');"
+                                       "INSERT INTO \"Generic-cj-cin\" VALUES('a','曰');");
   const auto log_of = [&](int index) { return dir.file("soak-" + std::to_string(index) + ".log"); };
 
   const auto started = std::chrono::steady_clock::now();
@@ -167,7 +186,8 @@ TEST(Durability, FourProcessesShareOneNewDatabaseAndLoseNoAcknowledgedEdit) {
   std::ostringstream counts;
   counts << "soak: " << kSoakProcesses << " processes x " << kSoakOperations << " operations in " << seconds
          << " s; succeeded: " << outcomes["A"] << " adds, " << outcomes["R"] << " removes, " << outcomes["U"]
-         << " updates, " << outcomes["X"] << " resets, imports and saves; failed: " << outcomes["F"];
+         << " updates, " << outcomes["C"] << " Cangjie selections, " << outcomes["X"]
+         << " resets, imports and saves; failed: " << outcomes["F"];
   for (const auto& [message, count] : failures) counts << " (" << count << "x " << message << ")";
   counts << "; phrases in the file: " << stored.size() << ", all acknowledged";
   ferrolune::test::report_counts("soak", counts.str());
