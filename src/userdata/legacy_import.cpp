@@ -1,6 +1,9 @@
 #include "userdata/legacy_import.h"
 
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "userdata/sql_steps.h"
 #include "userdata/user_columns.h"

@@ -141,9 +141,9 @@ ModelResult<bool> create_user_database_file(const std::string& path) {
   return *placed;
 }
 
-// A connection for reading during start-up; it waits longer than a
-// session's writes do, because a start that fails costs the user their
-// learned data for the whole session.
+// The read-only connection of the pre-check. A transaction that a crashed
+// writer left unfinished is rolled back first, so that the file is checked
+// as it was last committed.
 ModelResult<Connection> open_for_checking(const std::string& path) {
   auto source = open_source_database(path);
   if (!source) return source;
