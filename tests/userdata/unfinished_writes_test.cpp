@@ -42,6 +42,18 @@ void leave_unfinished_transaction(const fs::path& path, const std::string& commi
   ASSERT_EQ(codes, std::vector<int>{0});
 }
 
+// The files in `directory`, without the write-ahead log and its index,
+// which the last of several connections closing at once may leave.
+std::vector<std::string> files_in(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename();
+    if (!name.ends_with("-wal") && !name.ends_with("-shm")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 constexpr const char* kBulkRows =
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
     "INSERT INTO user_unigrams SELECT 'q'||i, printf('%.500c', 'x'), -1, 0 FROM n;"
@@ -124,10 +136,7 @@ TEST(UnfinishedWrites, ProcessesCreatingTheSameMissingFileAllStartOnOneSchema) {
     for (const int code : codes) failures += code == 0 ? 0 : 1;
     EXPECT_EQ(codes, std::vector<int>(kProcesses, 0)) << "round " << round;
 
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"ZezAri.db", "user.db"})) << "round " << round;
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"ZezAri.db", "user.db"})) << "round " << round;
     auto source = open_source_database(user.string());
     ASSERT_TRUE(source.has_value());
     auto metadata = validate_user_database(*source);
@@ -159,7 +168,7 @@ TEST(UnfinishedWrites, ThreadsCreatingTheSameMissingFileAllStartOnOneSchema) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(errors, std::vector<std::string>(8)) << "round " << round;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2) << "round " << round;
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"ZezAri.db", "user.db"})) << "round " << round;
   }
 }
 
