@@ -19,10 +19,6 @@ bool is_table_method(InputMethod method) {
   return method == InputMethod::Cangjie || method == InputMethod::Simplex;
 }
 
-std::unexpected<Error> not_available(std::string_view what) {
-  return fail(std::string(what) + " is not available in this build");
-}
-
 }  // namespace
 
 Result<void> InputSession::dispatch(const InputOperation& operation) {
@@ -129,12 +125,7 @@ Result<void> InputSession::dispatch(const InputOperation& operation) {
           },
           [&](const op::ResetMethodLearning& reset) { return reset_method_learning(reset.method); },
           [&](const op::SaveLearning&) -> Result<void> { return {}; },
-          [&](const op::ImportLegacyUserData& import) -> Result<void> {
-            if (import.method && !is_table_method(*import.method)) {
-              return fail("legacy table import requires Cangjie or Simplex");
-            }
-            return not_available("legacy user data import");
-          },
+          [&](const op::ImportLegacyUserData& import) { return import_legacy_user_data(import); },
           [&](const op::ImportUserData& import) -> Result<void> {
             auto changes = userdata::archive_to_changes(import.archive);
             if (!changes) return std::unexpected(Error(changes.error()));

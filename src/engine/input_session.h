@@ -107,6 +107,7 @@ class InputSession {
   Result<void> update_user_phrase(const op::UpdateUserPhrase& update);
   Result<void> replace_user_phrases(const op::ReplaceUserPhrases& replace);
   Result<void> reset_method_learning(InputMethod method);
+  Result<void> import_legacy_user_data(const op::ImportLegacyUserData& import);
   Result<bool> phrase_exists(std::string_view qstring, std::string_view text) const;
   Result<model::Unigram> new_phrase(std::string qstring, std::string text) const;
 

@@ -5,6 +5,7 @@
 #include "bopomofo/reading_codec.h"
 #include "engine/input_session.h"
 #include "table/dictionary_queries.h"
+#include "userdata/legacy_import.h"
 
 namespace ferrolune::engine {
 
@@ -103,6 +104,25 @@ Result<void> InputSession::reset_method_learning(InputMethod method) {
       break;
   }
   if (method == state_.method) clear_candidate_list();
+  return {};
+}
+
+Result<void> InputSession::import_legacy_user_data(const op::ImportLegacyUserData& import) {
+  std::optional<std::string_view> method;
+  if (import.method) {
+    if (*import.method != InputMethod::Cangjie && *import.method != InputMethod::Simplex) {
+      return fail("legacy table import requires Cangjie or Simplex");
+    }
+    method = method_name(*import.method);
+  }
+  std::optional<std::string_view> destination;
+  if (!resources_.user.in_memory() && resources_.config.user_database) {
+    destination = *resources_.config.user_database;
+  }
+  auto changes = userdata::read_legacy_import(import.path, method, destination, model_path_);
+  if (!changes) return std::unexpected(Error(changes.error()));
+  for (auto& change : *changes) state_.pending_changes.push_back(std::move(change));
+  clear_candidate_list();
   return {};
 }
 

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "userdata/learning_store.h"
 
 namespace ferrolune::engine {
 
@@ -13,7 +12,7 @@ Result<SessionResources> open_session_resources(std::string_view model_path, Ses
   auto user = config.user_database ? userdata::open_user_database(*config.user_database, model_path)
                                    : userdata::open_memory_user_database();
   if (!user) return std::unexpected(user.error());
-  auto learning = userdata::refresh_learning(user->connection());
+  auto learning = userdata::load_learning_at_start(*user);
   if (!learning) return std::unexpected(learning.error());
   return SessionResources{
       std::move(config), std::move(*model), std::move(*user),

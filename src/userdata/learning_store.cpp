@@ -1,12 +1,11 @@
 #include "userdata/learning_store.h"
 
-#include <cmath>
 #include <limits>
 #include <string>
 
 #include "base/overloaded.h"
-#include "base/utf8.h"
 #include "userdata/sql_steps.h"
+#include "userdata/user_columns.h"
 #include "userdata/user_schema.h"
 
 namespace ferrolune::userdata {
@@ -72,43 +71,6 @@ constexpr std::string_view kPruneBigramsSql =
 
 std::unexpected<model::ModelError> invalid_data(std::string detail) {
   return model_failure(ModelErrorKind::InvalidData, std::move(detail));
-}
-
-ModelResult<void> check_column(const Statement& statement, int column) {
-  if (column < 0 || column >= statement.column_count()) {
-    return model_failure(ModelErrorKind::QueryFailed, "column index out of range");
-  }
-  return {};
-}
-
-ModelResult<std::string> read_user_text(const Statement& statement, int column) {
-  if (auto valid = check_column(statement, column); !valid) return std::unexpected(valid.error());
-  if (statement.column_type(column) != SQLITE_TEXT) {
-    return invalid_data("user text must be SQLite TEXT");
-  }
-  const auto text = statement.column_text(column);
-  if (!base::is_valid_utf8(text)) return invalid_data("user text is not valid UTF-8");
-  return std::string(text);
-}
-
-ModelResult<double> read_user_double(const Statement& statement, int column) {
-  if (auto valid = check_column(statement, column); !valid) return std::unexpected(valid.error());
-  const int type = statement.column_type(column);
-  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
-    return invalid_data("user probability must be numeric");
-  }
-  const double value = type == SQLITE_INTEGER ? static_cast<double>(statement.column_int64(column))
-                                              : statement.column_double(column);
-  if (!std::isfinite(value)) return invalid_data("user probability must be finite");
-  return value;
-}
-
-ModelResult<std::int64_t> read_user_count(const Statement& statement, int column) {
-  if (auto valid = check_column(statement, column); !valid) return std::unexpected(valid.error());
-  if (statement.column_type(column) != SQLITE_INTEGER) {
-    return invalid_data("user frequency must be SQLite INTEGER");
-  }
-  return statement.column_int64(column);
 }
 
 // Runs `query` and appends one record per row, read by `read_row` and

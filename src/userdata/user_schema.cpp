@@ -134,9 +134,9 @@ ModelResult<void> create_user_schema(const Connection& connection) {
 
 ModelResult<void> reject_model_as_user_data(const Connection& connection) {
   for (const auto table : kModelTables) {
-    auto exists = integer_value(connection, kTableExistsSql, table);
+    auto exists = table_exists(connection, table);
     if (!exists) return std::unexpected(exists.error());
-    if (*exists != 0) {
+    if (*exists) {
       return model_failure(ModelErrorKind::InvalidInput,
                            "shared/model database cannot be used as writable user data");
     }
@@ -144,11 +144,17 @@ ModelResult<void> reject_model_as_user_data(const Connection& connection) {
   return {};
 }
 
-ModelResult<void> check_user_table(const Connection& connection, std::string_view table,
-                                   std::span<const std::string_view> columns) {
+ModelResult<bool> table_exists(const Connection& connection, std::string_view table) {
   auto exists = integer_value(connection, kTableExistsSql, table);
   if (!exists) return std::unexpected(exists.error());
-  if (*exists == 0) return schema_failure("missing user table " + std::string(table));
+  return *exists != 0;
+}
+
+ModelResult<void> check_user_table(const Connection& connection, std::string_view table,
+                                   std::span<const std::string_view> columns) {
+  auto exists = table_exists(connection, table);
+  if (!exists) return std::unexpected(exists.error());
+  if (!*exists) return schema_failure("missing user table " + std::string(table));
 
   auto names = text_column(connection, kColumnNamesSql, table);
   if (!names) return std::unexpected(names.error());

@@ -71,6 +71,9 @@ model::ModelResult<void> create_user_schema(const model::Connection& connection)
 // when the database holds one of the model's tables (any letter case).
 model::ModelResult<void> reject_model_as_user_data(const model::Connection& connection);
 
+// Whether a table named `table` exists, in any letter case.
+model::ModelResult<bool> table_exists(const model::Connection& connection, std::string_view table);
+
 // Checks that `table` exists (any letter case), has exactly `columns` in
 // order and has a rowid.
 model::ModelResult<void> check_user_table(const model::Connection& connection,

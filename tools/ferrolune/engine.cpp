@@ -42,6 +42,12 @@ Answer Session::input(std::string_view operation) {
   return answer_of(status, result);
 }
 
+Answer Session::export_user_data() {
+  ferrolune_result* result = nullptr;
+  const std::int32_t status = ferrolune_session_export_user_data(handle_, &result);
+  return answer_of(status, result);
+}
+
 std::expected<Database, std::string> Database::open(std::string_view model) {
   ferrolune_database* handle = nullptr;
   if (ferrolune_database_open(model.data(), model.size(), &handle) != FERROLUNE_OK) {
@@ -72,6 +78,13 @@ Answer reading_codec(std::string_view request) {
   ferrolune_result* result = nullptr;
   const std::int32_t status = ferrolune_reading_codec(request.data(), request.size(), &result);
   return answer_of(status, result);
+}
+
+std::expected<void, std::string> validate_user_archive(std::string_view archive) {
+  if (ferrolune_validate_user_archive(archive.data(), archive.size()) != FERROLUNE_OK) {
+    return std::unexpected(last_error());
+  }
+  return {};
 }
 
 }  // namespace ferrolune::cli

@@ -28,6 +28,8 @@ class Session {
   ~Session() { ferrolune_session_free(&handle_); }
 
   Answer input(std::string_view operation);
+  // The user-data document of what the session's user database holds.
+  Answer export_user_data();
 
  private:
   explicit Session(ferrolune_session* handle) : handle_(handle) {}
@@ -53,5 +55,9 @@ class Database {
 };
 
 Answer reading_codec(std::string_view request);
+
+// Nothing when `archive` is a user archive the engine would import, else
+// the engine's message.
+std::expected<void, std::string> validate_user_archive(std::string_view archive);
 
 }  // namespace ferrolune::cli

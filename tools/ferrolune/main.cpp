@@ -4,29 +4,37 @@
 //   ferrolune query KIND KEY | ferrolune query KIND --reading BOPOMOFO
 //   ferrolune codec encode READING | ferrolune codec decode QSTRING
 //   ferrolune associated [--collection NAME]... HEAD | ferrolune associated --collections
+//   ferrolune export [--user-db PATH] > backup.json
+//   ferrolune import [--user-db PATH] backup.json | ferrolune import [--user-db PATH] --legacy OLD.db [--method M]
 //
 // Common options: --model PATH (default: the model of the build tree if it
-// exists, else the installed one), --user-db PATH (type only; default: a
-// private in-memory database), --json (print the engine's documents as
-// they are). Errors go to standard error with the engine's message, and
-// the exit status is 1 (2 for a usage error).
+// exists, else the installed one), --user-db PATH (type: default a private
+// in-memory database; export and import: default the module's
+// ~/.tovu/ferrolune/ferrolune-user.db), --json (print the engine's
+// documents as they are). Errors go to standard error with the engine's
+// message, and the exit status is 1 (2 for a usage error).
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine.h"
 #include "key_sequence.h"
+#include "user_data.h"
 
 namespace ferrolune::cli {
 namespace {
@@ -41,6 +49,8 @@ constexpr const char* kUsage =
     "       ferrolune codec encode READING | decode QSTRING\n"
     "       ferrolune associated [--collection NAME]... HEAD\n"
     "       ferrolune associated --collections\n"
+    "       ferrolune export [--user-db PATH] > backup.json\n"
+    "       ferrolune import [--user-db PATH] backup.json | --legacy OLD.db [--method cangjie|simplex]\n"
     "options: --model PATH, --user-db PATH, --json\n"
     "KEYS: characters, named keys in braces ({space} {enter} {down} ...),\n"
     "      modifiers joined with + ({ctrl+1}); {{ and }} for braces\n";
@@ -65,7 +75,7 @@ struct Options {
 
 std::expected<Options, UsageError> parse_options(int argc, char** argv) {
   static const std::vector<std::string> with_value = {"--model", "--user-db", "--method", "--layout", "--profile",
-                                                      "--reading", "--collection"};
+                                                      "--reading", "--collection", "--legacy"};
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -302,6 +312,91 @@ Outcome run_associated(const Options& options) {
   return {};
 }
 
+// The user database that export and import work on: --user-db, else the
+// module's own.
+std::expected<std::string, std::string> user_database_of(const Options& options) {
+  if (const auto given = options.value("--user-db")) return *given;
+  return default_user_database();
+}
+
+std::expected<Session, std::string> user_data_session(const Options& options, const std::string& user) {
+  return Session::open(model_path(options), "{\"user_database\":" + json_string(user) + "}");
+}
+
+Outcome run_export(const Options& options) {
+  if (!options.positional.empty()) return std::unexpected("export takes no arguments; redirect its output to a file");
+  const auto user = user_database_of(options);
+  if (!user) return std::unexpected(user.error());
+  // Opening a missing file would create an empty database.
+  if (!std::filesystem::exists(*user)) return std::unexpected("no user database at " + *user);
+  auto session = user_data_session(options, *user);
+  if (!session) return std::unexpected(session.error());
+  auto exported = session->export_user_data();
+  if (!exported) return std::unexpected(exported.error());
+  if (options.json) {
+    std::cout << *exported << "\n";
+  } else {
+    auto archive = archive_from_user_data(*exported);
+    if (!archive) return std::unexpected(archive.error());
+    std::cout << *archive << "\n";
+  }
+  if (!std::cout.flush()) return std::unexpected("could not write the archive to standard output");
+  std::cerr << "exported " << user_data_summary(*exported) << " from " << *user << "\n";
+  return {};
+}
+
+std::expected<std::string, std::string> read_archive_file(const std::string& name) {
+  std::ostringstream text;
+  if (name == "-") {
+    text << std::cin.rdbuf();
+  } else {
+    std::ifstream file(name, std::ios::binary);
+    if (!file) return std::unexpected("could not read " + name + ": " + std::strerror(errno));
+    text << file.rdbuf();
+  }
+  return text.str();
+}
+
+Outcome run_import(const Options& options) {
+  const auto user = user_database_of(options);
+  if (!user) return std::unexpected(user.error());
+  if (!options.value("--user-db")) {
+    // Restoring on a new machine: the module's folder may not exist yet.
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(*user).parent_path(), error);
+    if (error) return std::unexpected("could not make the folder of " + *user + ": " + error.message());
+  }
+  const auto legacy = options.value("--legacy");
+  const auto method = options.value("--method");
+  std::string operation;
+  if (legacy) {
+    if (!options.positional.empty()) return std::unexpected("import --legacy takes no archive file");
+    operation = "{\"type\":\"import_legacy_user_data\",\"path\":" + json_string(*legacy);
+    if (method) operation += ",\"method\":" + json_string(*method);
+    operation += "}";
+  } else {
+    if (options.positional.size() != 1) return std::unexpected("import needs one archive file, or --legacy OLD.db");
+    if (method) return std::unexpected("--method applies to --legacy imports only");
+    const std::string& name = options.positional.front();
+    auto text = read_archive_file(name);
+    if (!text) return std::unexpected(text.error());
+    auto archive = archive_from_file_text(*text);
+    if (!archive) return std::unexpected(name + ": " + archive.error());
+    if (auto valid = validate_user_archive(*archive); !valid) return std::unexpected(name + ": " + valid.error());
+    operation = "{\"type\":\"import_user_data\",\"archive\":" + *archive + "}";
+  }
+  auto session = user_data_session(options, *user);
+  if (!session) return std::unexpected(session.error());
+  auto answer = session->input(operation);
+  if (!answer) return std::unexpected(answer.error());
+  if (options.json) {
+    std::cout << *answer << "\n";
+    return {};
+  }
+  std::cout << "imported into " << *user << ": it now holds " << user_data_summary(*answer) << "\n";
+  return {};
+}
+
 }  // namespace
 }  // namespace ferrolune::cli
 
@@ -313,7 +408,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::map<std::string, Outcome (*)(const Options&)> commands = {
-      {"type", run_type}, {"query", run_query}, {"codec", run_codec}, {"associated", run_associated}};
+      {"type", run_type},         {"query", run_query},   {"codec", run_codec},
+      {"associated", run_associated}, {"export", run_export}, {"import", run_import}};
   const auto command = commands.find(options->command);
   if (command == commands.end()) {
     std::cerr << "ferrolune: unknown command " << options->command << "\n" << kUsage;
