@@ -79,8 +79,6 @@ TEST(SessionThreads, SessionsOnOneUserDatabaseKeepEveryWrite) {
   constexpr int kThreads = 3;
   constexpr int kPhrases = 20;
 
-  // The database exists before the threads start: sessions that race to
-  // create it are a separate matter (the loser finds an empty file).
   // The sessions are made before the threads start: opening checks the
   // file through a read-only connection that does not wait for a writer.
   std::vector<std::unique_ptr<Session>> sessions;
