@@ -106,7 +106,8 @@ TEST(JsonReader, SkipsDeeplyNestedValuesWithoutRecursion) {
 // back must give the very same double, and no exponent may fault.
 TEST(JsonReader, NumbersReadBackBitForBitAndExtremeExponentsAreSafe) {
   const auto read = [](const std::string& text) {
-    Reader reader("[" + text + "]");
+    const std::string document = "[" + text + "]";
+    Reader reader(document);
     double value = 0;
     reader.read_array("list", [&](std::size_t) { value = reader.read_number("n"); });
     reader.finish();
