@@ -1,8 +1,9 @@
 // Fuzzes the user archive through the public interface: any bytes are
 // checked as an archive, and every archive that passes the check is
 // imported into a session with an in-memory user database, which must
-// then accept it. No input may crash, leak or trip a sanitizer, and every
-// refusal must leave a message.
+// then accept it; a reset then empties the database again, so that every
+// input starts from the same state. No input may crash, leak or trip a
+// sanitizer, and every refusal must leave a message.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -58,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       R"({"type":"import_user_data","archive":)" + std::string(text, size) + "}";
   ferrolune_result* result = nullptr;
   if (ferrolune_session_input(session, operation.data(), operation.size(), &result) != FERROLUNE_OK) std::abort();
+  ferrolune_result_free(&result);
+  static const std::string reset = R"({"type":"reset_learning"})";
+  if (ferrolune_session_input(session, reset.data(), reset.size(), &result) != FERROLUNE_OK) std::abort();
   ferrolune_result_free(&result);
   return 0;
 }
