@@ -135,8 +135,11 @@ int Statement::prepare(const Connection& connection, std::string_view sql) noexc
 }
 
 int Statement::bind_text(int index, std::string_view text) noexcept {
-  return sqlite3_bind_text64(handle_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                             SQLITE_UTF8);
+  // SQLite binds NULL for a null data pointer whatever the length, and an
+  // empty view (a zero-length argument from a caller) often has one; an
+  // empty text must stay an empty text.
+  const char* bytes = text.data() != nullptr ? text.data() : "";
+  return sqlite3_bind_text64(handle_, index, bytes, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 int Statement::bind_int64(int index, std::int64_t value) noexcept {

@@ -72,7 +72,8 @@ class Statement {
   sqlite3_stmt* get() const noexcept { return handle_; }
   explicit operator bool() const noexcept { return handle_ != nullptr; }
 
-  // Binding, 1-based like SQLite. Text is copied (SQLITE_TRANSIENT).
+  // Binding, 1-based like SQLite. Text is copied (SQLITE_TRANSIENT); an
+  // empty text is bound as the empty text, never as NULL.
   int bind_text(int index, std::string_view text) noexcept;
   int bind_int64(int index, std::int64_t value) noexcept;
   int bind_double(int index, double value) noexcept;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 
 namespace ferrolune::ffi::json {
@@ -95,6 +100,54 @@ TEST(JsonReader, SkipsDeeplyNestedValuesWithoutRecursion) {
   reader.read_object("point", kX, [&](std::size_t) { reader.read_index("x"); }, /*ignore_unknown=*/true);
   reader.finish();
   EXPECT_TRUE(reader.ok()) << reader.error();
+}
+
+// Archives carry learned scores as doubles in shortest form; reading one
+// back must give the very same double, and no exponent may fault.
+TEST(JsonReader, NumbersReadBackBitForBitAndExtremeExponentsAreSafe) {
+  const auto read = [](const std::string& text) {
+    const std::string document = "[" + text + "]";
+    Reader reader(document);
+    double value = 0;
+    reader.read_array("list", [&](std::size_t) { value = reader.read_number("n"); });
+    reader.finish();
+    return std::make_pair(reader.ok(), value);
+  };
+  std::mt19937_64 random(14);
+  for (int i = 0; i < 20000; ++i) {
+    const double value = std::bit_cast<double>(random());
+    if (!std::isfinite(value)) continue;
+    char buffer[40];
+    const std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    const auto [ok, back] = read(text);
+    ASSERT_TRUE(ok) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value)) << text;
+  }
+  struct Case {
+    std::string text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"2.2250738585072011e-308", true, 2.2250738585072011e-308},
+      {"5e-324", true, 5e-324},
+      {"1.7976931348623157e308", true, 1.7976931348623157e308},
+      {"1e-99999999999999999999", true, 0.0},
+      {"0." + std::string(400, '0') + "1e300", true, 1e-101},
+      {"1" + std::string(300, '0') + "e-300", true, 1.0},
+      {"-1e-400", true, -0.0},
+      {"1.8e308", false, 0.0},
+      {"0e99999999999999999999", false, 0.0},
+      {"1e309", false, 0.0},
+  };
+  for (const Case& c : cases) {
+    const auto [ok, value] = read(c.text);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+      EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
+    }
+  }
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 // exists, else the installed one), --user-db PATH (type: default a private
 // in-memory database; export and import: default the module's
 // ~/.tovu/ferrolune/ferrolune-user.db), --json (print the engine's
-// documents as they are). Errors go to standard error with the engine's
-// message, and the exit status is 1 (2 for a usage error).
+// documents as they are), --help, --version. A failure prints one line
+// with the engine's message on standard error and exits 1; a usage error
+// exits 2 with the usage (tools/common/command_line.h).
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -32,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
 #include "engine.h"
 #include "key_sequence.h"
 #include "user_data.h"
@@ -51,6 +53,7 @@ constexpr const char* kUsage =
     "       ferrolune associated --collections\n"
     "       ferrolune export [--user-db PATH] > backup.json\n"
     "       ferrolune import [--user-db PATH] backup.json | --legacy OLD.db [--method cangjie|simplex]\n"
+    "       ferrolune --help | --version\n"
     "options: --model PATH, --user-db PATH, --json\n"
     "KEYS: characters, named keys in braces ({space} {enter} {down} ...),\n"
     "      modifiers joined with + ({ctrl+1}); {{ and }} for braces\n";
@@ -149,10 +152,24 @@ std::string number_text(const rapidjson::Value& value) {
   return std::string(buffer, written.ptr);
 }
 
-using Outcome = std::expected<void, std::string>;
+// Why a command failed: a usage error (exit status 2, with the usage) or
+// any other failure (exit status 1). A plain text is a failure.
+struct Failure {
+  Failure(std::string text) : message(std::move(text)) {}
+  Failure(const char* text) : message(text) {}
+  std::string message;
+  bool usage = false;
+};
+Failure usage_error(std::string message) {
+  Failure failure(std::move(message));
+  failure.usage = true;
+  return failure;
+}
+
+using Outcome = std::expected<void, Failure>;
 
 Outcome run_type(const Options& options) {
-  if (options.positional.size() != 1) return std::unexpected("type needs exactly one KEYS argument");
+  if (options.positional.size() != 1) return std::unexpected(usage_error("type needs exactly one KEYS argument"));
   const auto operations = key_operations(options.positional.front());
   if (!operations) return std::unexpected(operations.error());
 
@@ -211,9 +228,9 @@ Outcome run_query(const Options& options) {
       {"simplex", FERROLUNE_QUERY_SIMPLEX},         {"unigrams", FERROLUNE_QUERY_UNIGRAMS},
       {"bigrams", FERROLUNE_QUERY_BIGRAMS}};
   const auto reading = options.value("--reading");
-  if (options.positional.size() != (reading ? 1u : 2u)) return std::unexpected("query needs a KIND and a KEY");
+  if (options.positional.size() != (reading ? 1u : 2u)) return std::unexpected(usage_error("query needs a KIND and a KEY"));
   const auto kind = kinds.find(options.positional[0]);
-  if (kind == kinds.end()) return std::unexpected("unknown query kind " + options.positional[0]);
+  if (kind == kinds.end()) return std::unexpected(usage_error("unknown query kind " + options.positional[0]));
   std::string key = reading ? "" : options.positional[1];
   if (reading) {
     auto encoded = encode(*reading);
@@ -249,7 +266,7 @@ Outcome run_query(const Options& options) {
 
 Outcome run_codec(const Options& options) {
   if (options.positional.size() != 2 || (options.positional[0] != "encode" && options.positional[0] != "decode")) {
-    return std::unexpected("codec needs encode READING or decode QSTRING");
+    return std::unexpected(usage_error("codec needs encode READING or decode QSTRING"));
   }
   const bool encoding = options.positional[0] == "encode";
   auto answer = reading_codec(std::string("{\"operation\":\"") + (encoding ? "encode\",\"reading\":" : "decode\",\"qstring\":") +
@@ -293,7 +310,7 @@ Outcome run_associated(const Options& options) {
     }
     if (options.collections) return {};
   }
-  if (options.positional.size() != 1) return std::unexpected("associated needs one HEAD");
+  if (options.positional.size() != 1) return std::unexpected(usage_error("associated needs one HEAD"));
   std::string request = "{\"head\":" + json_string(options.positional[0]) + ",\"collections\":[";
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) request += ',';
@@ -402,22 +419,17 @@ Outcome run_import(const Options& options) {
 
 int main(int argc, char** argv) {
   using namespace ferrolune::cli;
+  const ferrolune::tools::Tool tool{"ferrolune", kUsage};
+  if (const auto done = tool.standard_options(argc, argv)) return *done;
   const auto options = parse_options(argc, argv);
-  if (!options) {
-    std::cerr << "ferrolune: " << options.error().message << "\n" << kUsage;
-    return 2;
-  }
+  if (!options) return tool.usage_error(options.error().message);
   const std::map<std::string, Outcome (*)(const Options&)> commands = {
       {"type", run_type},         {"query", run_query},   {"codec", run_codec},
       {"associated", run_associated}, {"export", run_export}, {"import", run_import}};
   const auto command = commands.find(options->command);
-  if (command == commands.end()) {
-    std::cerr << "ferrolune: unknown command " << options->command << "\n" << kUsage;
-    return 2;
-  }
+  if (command == commands.end()) return tool.usage_error("unknown command " + options->command);
   if (const auto outcome = command->second(*options); !outcome) {
-    std::cerr << "ferrolune: " << outcome.error() << "\n";
-    return 1;
+    return outcome.error().usage ? tool.usage_error(outcome.error().message) : tool.failure(outcome.error().message);
   }
-  return 0;
+  return ferrolune::tools::kExitSuccess;
 }

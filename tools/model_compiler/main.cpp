@@ -13,7 +13,8 @@
 //
 // Prints a summary (readings converted and not, rows dropped by reason,
 // rows per table, file size, time) and exits 0; on a broken input it
-// prints the reason to standard error, writes no model and exits 1.
+// prints the reason in one line on standard error, writes no model and
+// exits 1; a usage error exits 2 (tools/common/command_line.h).
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <string_view>
 
 #include "associated_table.h"
+#include "command_line.h"
 #include "bopomofo/syllable.h"
 #include "compile_report.h"
 #include "data_file.h"
@@ -39,13 +41,25 @@
 namespace ferrolune::model_compiler {
 namespace {
 
+// Our data files: installed beside an installed compiler, else the ones of
+// the source tree this compiler was built from.
+std::filesystem::path default_data_directory() {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const auto installed = (executable.parent_path() / FERROLUNE_INSTALLED_DATA_DIR).lexically_normal();
+    if (std::filesystem::is_directory(installed, error)) return installed;
+  }
+  return FERROLUNE_DATA_DIR;
+}
+
 struct Arguments {
   std::filesystem::path pinyin = "/usr/share/rime-data/terra_pinyin.dict.yaml";
   std::filesystem::path frequency = "/usr/share/rime-data/essay.txt";
   std::filesystem::path cangjie = "/usr/share/rime-data/cangjie5.dict.yaml";
-  std::filesystem::path data = FERROLUNE_DATA_DIR;
+  std::filesystem::path data = default_data_directory();
   std::filesystem::path taiwan_forms = FERROLUNE_OPENCC_TAIWAN;
-  std::filesystem::path corpus = std::filesystem::path(FERROLUNE_DATA_DIR) / "corpus" / "sentences.txt.xz";
+  std::filesystem::path corpus = default_data_directory() / "corpus" / "sentences.txt.xz";
   bool bigrams = true;
   bool use_corpus = true;
   std::filesystem::path output;
@@ -55,7 +69,8 @@ struct Arguments {
 constexpr const char* kUsage =
     "usage: ferrolune-model-compiler --output PATH [--pinyin FILE] [--frequency FILE]\n"
     "                                [--cangjie FILE] [--data DIR] [--taiwan-forms CONFIG]\n"
-    "                                [--corpus FILE] [--no-bigrams] [--no-corpus] [--syllables]\n";
+    "                                [--corpus FILE] [--no-bigrams] [--no-corpus] [--syllables]\n"
+    "       ferrolune-model-compiler --help | --version\n";
 
 std::expected<Arguments, std::string> parse_arguments(int argc, char** argv) {
   Arguments arguments;
@@ -244,14 +259,10 @@ std::expected<void, std::string> compile(const Arguments& arguments) {
 
 int main(int argc, char** argv) {
   using namespace ferrolune::model_compiler;
+  const ferrolune::tools::Tool tool{"ferrolune-model-compiler", kUsage};
+  if (const auto done = tool.standard_options(argc, argv)) return *done;
   const auto arguments = parse_arguments(argc, argv);
-  if (!arguments) {
-    std::cerr << "ferrolune-model-compiler: " << arguments.error() << "\n" << kUsage;
-    return 2;
-  }
-  if (const auto compiled = compile(*arguments); !compiled) {
-    std::cerr << "ferrolune-model-compiler: " << compiled.error() << "\n";
-    return 1;
-  }
-  return 0;
+  if (!arguments) return tool.usage_error(arguments.error());
+  if (const auto compiled = compile(*arguments); !compiled) return tool.failure(compiled.error());
+  return ferrolune::tools::kExitSuccess;
 }

@@ -1,13 +1,14 @@
 #include "ffi/json/reader.h"
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
-
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <limits>
+#include <optional>
+#include <system_error>
 
 #include "base/utf8.h"
+#include "ffi/json/rapidjson.h"
 
 namespace ferrolune::ffi::json {
 
@@ -28,11 +29,40 @@ class Tokenizer {
   bool Uint(unsigned value) { return unsigned_number(value); }
   bool Int64(std::int64_t value) { return signed_number(value); }
   bool Uint64(std::uint64_t value) { return unsigned_number(value); }
-  bool Double(double value) {
+  // Numbers come as their text (kParseNumbersAsStringsFlag) and are
+  // converted here: RapidJSON 1.1.0's own conversion either rounds
+  // imprecisely or, in full precision, faults on a zero with a large
+  // exponent; std::from_chars is exact and knows no locale.
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view number(text, length);
+    if (number.find_first_of(".eE") == std::string_view::npos) {
+      if (number.front() == '-') {
+        std::int64_t value = 0;
+        if (std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc()) {
+          return signed_number(value);
+        }
+      } else {
+        std::uint64_t value = 0;
+        if (std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc()) {
+          return unsigned_number(value);
+        }
+      }
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range) {
+      if (!underflows(number)) {
+        failure_ = {"Number too big to be stored in double.", stream_.Tell()};
+        return false;
+      }
+      value = number.front() == '-' ? -0.0 : 0.0;
+    } else if (error != std::errc() || end != number.data() + number.size()) {
+      failure_ = {"Invalid value.", stream_.Tell()};
+      return false;
+    }
     push(TokenKind::Double).double_value = value;
     return true;
   }
-  bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
   bool String(const char* text, rapidjson::SizeType length, bool) {
     push(TokenKind::String).text.assign(text, length);
     return true;
@@ -45,6 +75,10 @@ class Tokenizer {
   bool EndObject(rapidjson::SizeType) { return mark(TokenKind::EndObject, 0); }
   bool StartArray() { return mark(TokenKind::StartArray, 0); }
   bool EndArray(rapidjson::SizeType) { return mark(TokenKind::EndArray, 0); }
+  bool Double(double) { return false; }  // never called: numbers come as text
+
+  // A number the handler refused, in RapidJSON's words, and its offset.
+  const std::optional<std::pair<std::string, std::size_t>>& failure() const { return failure_; }
 
  private:
   bool mark(TokenKind kind, std::size_t consumed) {
@@ -71,14 +105,44 @@ class Tokenizer {
     return true;
   }
 
+  // A number out of range of a double: whether it is too small (rounds to
+  // zero) rather than too large, from the position of its first nonzero
+  // digit and its exponent.
+  static bool underflows(std::string_view number) {
+    const std::size_t exponent_at = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, exponent_at);
+    std::int64_t exponent = 0;
+    if (exponent_at != std::string_view::npos) {
+      std::string_view digits = number.substr(exponent_at + 1);
+      const bool negative = !digits.empty() && digits.front() == '-';
+      if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+      // Exponents beyond this bound decide the question on their own.
+      for (const char digit : digits) exponent = std::min<std::int64_t>(exponent * 10 + (digit - '0'), 1'000'000'000);
+      if (negative) exponent = -exponent;
+    }
+    // The value is about 10^(integer digits - leading zeros + exponent).
+    std::int64_t integer_digits = 0;
+    std::int64_t index = 0;
+    std::int64_t first_nonzero = -1;
+    bool after_point = false;
+    for (const char c : mantissa) {
+      if (c == '.') after_point = true;
+      if (c < '0' || c > '9') continue;
+      if (!after_point) ++integer_digits;
+      if (c != '0' && first_nonzero < 0) first_nonzero = index;
+      ++index;
+    }
+    return integer_digits - first_nonzero + exponent <= 0;
+  }
+
   std::vector<Token>& tokens_;
   const rapidjson::StringStream& stream_;
+  std::optional<std::pair<std::string, std::size_t>> failure_;
 };
 
-// Not kParseFullPrecisionFlag: RapidJSON 1.1.0's full-precision path reads
-// past its power table for numbers with huge exponents (found by fuzzing).
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag |
-                                 rapidjson::kParseValidateEncodingFlag;
+                                 rapidjson::kParseValidateEncodingFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag;
 
 }  // namespace
 
@@ -93,8 +157,13 @@ Reader::Reader(std::string_view text) : text_(text) {
   Token& last = tokens_.emplace_back();
   if (result.IsError()) {
     last.kind = TokenKind::Error;
-    last.text = rapidjson::GetParseError_En(result.Code());
-    last.offset = result.Offset();
+    if (tokenizer.failure()) {
+      last.text = tokenizer.failure()->first;
+      last.offset = tokenizer.failure()->second;
+    } else {
+      last.text = rapidjson::GetParseError_En(result.Code());
+      last.offset = result.Offset();
+    }
   } else {
     last.kind = TokenKind::End;
     last.offset = text.size();

@@ -6,13 +6,12 @@
 // non-finite number) marks the writer failed; `take` then reports it.
 #pragma once
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
+
+#include "ffi/json/rapidjson.h"
 
 namespace ferrolune::ffi::json {
 

@@ -1,13 +1,16 @@
 // Sessions used from several threads at once: requests on one session are
 // serialised by its lock, requests on different sessions run side by side,
-// and each thread keeps its own last error.
+// each thread keeps its own last error, and sessions on one user database
+// lose nothing of what the others write.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "capi_session.h"
 #include "capi_support.h"
 #include "ferrolune.h"
 #include "support/sqlite_fixture.h"
@@ -62,6 +65,57 @@ TEST(SessionThreads, OneSessionFromTwoThreadsAndTwoSessionsAtOnce) {
   EXPECT_EQ(ferrolune_session_free(&shared), FERROLUNE_OK);
   EXPECT_EQ(ferrolune_session_free(&other), FERROLUNE_OK);
   EXPECT_EQ(shared, nullptr);
+}
+
+// Each thread has its own session on the same user database file and
+// imports phrases one at a time. A writer that finds the database locked
+// for longer than its wait gets a storage error and may simply try again;
+// in the end every phrase is stored once and every import counted once.
+TEST(SessionThreads, SessionsOnOneUserDatabaseKeepEveryWrite) {
+  test::TempDir dir;
+  const std::string model = dir.file("model.db").string();
+  test::write_sqlite(model, test::kMinimalModelSchema);
+  const std::string config = R"({"user_database":")" + dir.file("user.db").string() + R"("})";
+  constexpr int kThreads = 3;
+  constexpr int kPhrases = 20;
+
+  // The sessions are made before the threads start: opening checks the
+  // file through a read-only connection that does not wait for a writer.
+  std::vector<std::unique_ptr<Session>> sessions;
+  for (int t = 0; t < kThreads; ++t) {
+    sessions.push_back(std::make_unique<Session>(model, config));
+    ASSERT_EQ(sessions.back()->status(), FERROLUNE_OK) << last_error_text();
+  }
+  std::atomic<int> failures = 0;
+  const auto writer = [&](int thread) {
+    Session& session = *sessions[static_cast<std::size_t>(thread)];
+    for (int i = 0; i < kPhrases; ++i) {
+      const std::string import =
+          R"({"type":"import_user_data","archive":{"format":"ferrolune_user_data","schema_version":1,)"
+          R"("phrases":[{"qstring":"ab","current":"t)" + std::to_string(thread) + "p" + std::to_string(i) +
+          R"(","probability":-1,"backoff":0}]}})";
+      std::string answer;
+      for (int attempt = 0; attempt < 50; ++attempt) {
+        answer = session.input(import);
+        if (!answer.starts_with("status 3:")) break;
+      }
+      if (answer.starts_with("status ")) {
+        ADD_FAILURE() << answer;
+        ++failures;
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back(writer, t);
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+
+  Session reader(model, config);
+  ASSERT_EQ(reader.status(), FERROLUNE_OK) << last_error_text();
+  EXPECT_EQ(member(reader.snapshot(), "user_data"),
+            R"({"generation":0,"revision":)" + std::to_string(kThreads * kPhrases) +
+                R"(,"phrases":)" + std::to_string(kThreads * kPhrases) +
+                R"(,"overrides":0,"bigrams":0,"table_entries":0})");
 }
 
 }  // namespace
