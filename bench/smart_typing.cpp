@@ -6,6 +6,12 @@
 // p99), of session creation, and a checksum of every converted clause so
 // that a faster engine can show it converts exactly as before.
 //
+// Each clause is also converted the straightforward way, with a fresh
+// converter on its own model connection and the same ten-reading limit,
+// outside the session, its caches and its answers. The program exits
+// non-zero when the two checksums differ: whatever the session does to be
+// fast must not change a single converted character.
+//
 // Run from the project root. FERROLUNE_MODEL names the model (default
 // build/release/model/ZezAri.db), FERROLUNE_CORPUS the corpus (default
 // ../shared/corpus/dev.readings.tsv).
@@ -25,9 +31,14 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "bopomofo/composer.h"
 #include "bopomofo/layouts.h"
+#include "bopomofo/reading_codec.h"
 #include "bopomofo/syllable.h"
 #include "ferrolune.h"
+#include "model/model_database.h"
+#include "walker/smart_candidates.h"
+#include "walker/smart_converter.h"
 
 namespace {
 
@@ -67,6 +78,54 @@ double at_quantile(std::vector<double> values, double q) {
 }
 
 double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+constexpr std::uint64_t kChecksumStart = 1469598103934665603ull;
+
+void add_to_checksum(std::uint64_t& checksum, const std::string& converted) {
+  for (const char byte : converted + "\n") checksum = (checksum ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+}
+
+// The clause converted without the session: the same keys through a
+// composer, every completed syllable inserted at the end of a fresh
+// converter (a syllable the model does not know stays half typed, and the
+// next keys go on with it), the leading word taken off past ten readings,
+// as a session with the default options does.
+std::string straightforward(const ferrolune::model::ModelDatabase& model, const std::string& readings) {
+  using namespace ferrolune;
+  walker::SmartConverter converter;
+  bopomofo::BopomofoComposer pending;
+  std::string committed;
+  const auto complete = [&] {
+    if (pending.syllable.empty()) return;
+    auto inserted = converter.insert_reading(model, converter.readings().size(),
+                                             bopomofo::syllable_qstring(pending.syllable));
+    if (!inserted || !*inserted) return;
+    pending.clear();
+    while (converter.readings().size() > 10) {
+      auto taken = converter.take_leading_segment();
+      if (!taken) break;
+      committed += taken->text;
+    }
+  };
+  std::istringstream syllables(readings);
+  std::string reading;
+  while (syllables >> reading) {
+    const auto syllable = bopomofo::bopomofo_syllable(reading);
+    std::string keys = bopomofo::render_layout_keys(bopomofo::BopomofoLayout::Standard, syllable);
+    if (!syllable.toned()) keys += ' ';
+    for (const char key : keys) {
+      if (key == ' ') {
+        complete();
+      } else if (bopomofo::composer_feed(pending, static_cast<char32_t>(key)) && pending.syllable.toned()) {
+        complete();
+      }
+    }
+  }
+  return committed + walker::composed_text(converter);
+}
+
+// Nonzero when the session converted anything differently.
+int g_exit_status = 0;
 
 // The committed text and the composition of an answer document: past
 // the reading limit the leading words of a long clause are committed.
@@ -108,7 +167,13 @@ void smart_typing_corpus(benchmark::State& state) {
     std::ifstream corpus(corpus_path);
     std::string line;
     std::size_t characters = 0, correct = 0, clauses = 0, exact = 0, failures = 0;
-    std::uint64_t checksum = 1469598103934665603ull;
+    std::uint64_t checksum = kChecksumStart;
+    std::uint64_t reference = kChecksumStart;
+    auto reference_model = ferrolune::model::open_model_database(model);
+    if (!reference_model) {
+      state.SkipWithError(reference_model.error().message().c_str());
+      return;
+    }
     std::vector<double> key_us;
     std::vector<double> clause_us;
     const std::string reset = R"({"type":"reset"})";
@@ -141,7 +206,13 @@ void smart_typing_corpus(benchmark::State& state) {
       }
       clause_us.push_back(clause_total);
       const std::string converted = committed + composition;
-      for (const char byte : converted + "\n") checksum = (checksum ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+      add_to_checksum(checksum, converted);
+      const std::string expected = straightforward(*reference_model, line.substr(tab + 1));
+      add_to_checksum(reference, expected);
+      if (expected != converted && std::getenv("FERROLUNE_SHOW_DIFFERENCES") != nullptr) {
+        std::fprintf(stderr, "differs: %s: session %s, straightforward %s\n", clause.c_str(), converted.c_str(),
+                     expected.c_str());
+      }
       const auto want = scalars(clause);
       const auto got = scalars(converted);
       for (std::size_t i = 0; i < want.size(); ++i) correct += i < got.size() && got[i] == want[i];
@@ -160,13 +231,18 @@ void smart_typing_corpus(benchmark::State& state) {
         "  per key press: min %.1f us, median %.1f us, p99 %.1f us, max %.1f us\n"
         "  per clause: median %.2f ms, p99 %.2f ms\n"
         "  session creation: median %.2f ms, max %.2f ms\n"
-        "  checksum of the converted clauses: %016llx\n",
+        "  checksum of the converted clauses: %016llx (straightforward conversion: %016llx)\n",
         clauses, key_us.size(), failures, corpus_path.c_str(),
         100.0 * static_cast<double>(correct) / static_cast<double>(std::max<std::size_t>(characters, 1)),
         100.0 * static_cast<double>(exact) / static_cast<double>(std::max<std::size_t>(clauses, 1)),
         at_quantile(key_us, 0), at_quantile(key_us, 0.5), at_quantile(key_us, 0.99), at_quantile(key_us, 1),
         at_quantile(clause_us, 0.5) / 1000, at_quantile(clause_us, 0.99) / 1000, at_quantile(creation_us, 0.5) / 1000,
-        at_quantile(creation_us, 1) / 1000, static_cast<unsigned long long>(checksum));
+        at_quantile(creation_us, 1) / 1000, static_cast<unsigned long long>(checksum),
+        static_cast<unsigned long long>(reference));
+    if (checksum != reference) {
+      std::fprintf(stderr, "smart typing: the session converted differently from the straightforward conversion\n");
+      g_exit_status = 1;
+    }
     std::fflush(stdout);
     state.counters["key_p50_us"] = at_quantile(key_us, 0.5);
     state.counters["key_p99_us"] = at_quantile(key_us, 0.99);
@@ -175,3 +251,11 @@ void smart_typing_corpus(benchmark::State& state) {
 BENCHMARK(smart_typing_corpus)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return g_exit_status;
+}
