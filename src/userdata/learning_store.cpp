@@ -7,6 +7,7 @@
 #include "userdata/sql_steps.h"
 #include "userdata/user_columns.h"
 #include "userdata/user_schema.h"
+#include "userdata/user_tables.h"
 
 namespace ferrolune::userdata {
 
@@ -22,12 +23,6 @@ using base::Overloaded;
 
 constexpr auto kMaximum = std::numeric_limits<std::int64_t>::max();
 
-constexpr std::string_view kLoadPhrasesSql =
-    "SELECT qstring,current,probability,backoff FROM user_unigrams ORDER BY rowid";
-constexpr std::string_view kLoadOverridesSql =
-    "SELECT qstring,current FROM user_candidate_override_cache ORDER BY rowid";
-constexpr std::string_view kLoadBigramsSql =
-    "SELECT qstring,previous,current,probability FROM user_bigram_cache ORDER BY rowid";
 constexpr std::string_view kLoadTableCountsSql =
     "SELECT method,code,current,count FROM table_learning ORDER BY rowid";
 
@@ -223,16 +218,16 @@ ModelResult<LearningState> load_learning(const Connection& connection) {
   LearningState state;
   state.generation = metadata->generation;
   state.revision = metadata->revision;
-  if (auto loaded = load_rows(connection, kLoadPhrasesSql, state.phrases, read_phrase, check_phrase);
+  if (auto loaded = load_rows(connection, kReadPhrasesSql, state.phrases, read_phrase, check_phrase);
       !loaded) {
     return std::unexpected(loaded.error());
   }
   if (auto loaded =
-          load_rows(connection, kLoadOverridesSql, state.overrides, read_override, check_override);
+          load_rows(connection, kReadOverridesSql, state.overrides, read_override, check_override);
       !loaded) {
     return std::unexpected(loaded.error());
   }
-  if (auto loaded = load_rows(connection, kLoadBigramsSql, state.bigrams, read_bigram, check_bigram);
+  if (auto loaded = load_rows(connection, kReadBigramsSql, state.bigrams, read_bigram, check_bigram);
       !loaded) {
     return std::unexpected(loaded.error());
   }

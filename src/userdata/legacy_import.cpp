@@ -10,6 +10,7 @@
 #include "userdata/user_database.h"
 #include "userdata/learning_store.h"
 #include "userdata/user_schema.h"
+#include "userdata/user_tables.h"
 
 namespace ferrolune::userdata {
 
@@ -21,19 +22,9 @@ using model::ModelResult;
 using model::model_failure;
 using model::Statement;
 
-constexpr std::string_view kApplicationIdSql = "PRAGMA application_id";
-constexpr std::string_view kPhrasesSql =
-    "SELECT qstring,current,probability,backoff FROM user_unigrams ORDER BY rowid";
-constexpr std::string_view kOverridesSql =
-    "SELECT qstring,current FROM user_candidate_override_cache ORDER BY rowid";
-constexpr std::string_view kBigramsSql =
-    "SELECT qstring,previous,current,probability FROM user_bigram_cache ORDER BY rowid";
 constexpr std::string_view kFrequencySql =
     "SELECT key,value,count FROM user_frequency ORDER BY rowid";
 
-constexpr std::string_view kPhraseColumns[] = {"qstring", "current", "probability", "backoff"};
-constexpr std::string_view kOverrideColumns[] = {"qstring", "current"};
-constexpr std::string_view kBigramColumns[] = {"qstring", "previous", "current", "probability"};
 constexpr std::string_view kFrequencyColumns[] = {"key", "value", "count"};
 
 constexpr const char* kNeedsRecovery =
@@ -117,7 +108,7 @@ ModelResult<LearningState> read_older_layout(const Connection& source,
   auto phrases = present("user_unigrams");
   if (!phrases) return std::unexpected(phrases.error());
   if (*phrases) {
-    if (auto read = read_table(source, "user_unigrams", kPhraseColumns, kPhrasesSql, state.phrases,
+    if (auto read = read_table(source, "user_unigrams", kPhraseColumns, kReadPhrasesSql, state.phrases,
                                read_phrase, check_phrase);
         !read) {
       return std::unexpected(read.error());
@@ -127,7 +118,7 @@ ModelResult<LearningState> read_older_layout(const Connection& source,
   if (!overrides) return std::unexpected(overrides.error());
   if (*overrides) {
     if (auto read = read_table(source, "user_candidate_override_cache", kOverrideColumns,
-                               kOverridesSql, state.overrides, read_override, check_override);
+                               kReadOverridesSql, state.overrides, read_override, check_override);
         !read) {
       return std::unexpected(read.error());
     }
@@ -135,7 +126,7 @@ ModelResult<LearningState> read_older_layout(const Connection& source,
   auto bigrams = present("user_bigram_cache");
   if (!bigrams) return std::unexpected(bigrams.error());
   if (*bigrams) {
-    if (auto read = read_table(source, "user_bigram_cache", kBigramColumns, kBigramsSql,
+    if (auto read = read_table(source, "user_bigram_cache", kBigramColumns, kReadBigramsSql,
                                state.bigrams, read_bigram, check_bigram);
         !read) {
       return std::unexpected(read.error());

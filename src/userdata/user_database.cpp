@@ -217,18 +217,15 @@ ModelResult<void> ensure_distinct_from_model(std::string_view path, std::string_
   return {};
 }
 
-ModelResult<Connection> open_source_database(std::string_view path) {
-  const std::string text(path);
-  struct stat info {};
-  if (::stat(text.c_str(), &info) != 0) return system_failure(errno);
-  if (!S_ISREG(info.st_mode)) {
-    return model_failure(ModelErrorKind::InvalidInput, "source must be a regular file");
-  }
+namespace {
+
+// Opens the file at its canonical path, waits out another process's commit
+// for as long as a start may, and refuses every statement that writes.
+ModelResult<Connection> open_guarded(std::string_view path, int flags) {
   auto resolved = canonical_path(path);
   if (!resolved) return std::unexpected(resolved.error());
   std::string error;
-  Connection connection =
-      Connection::open(*resolved, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, error);
+  Connection connection = Connection::open(*resolved, flags | SQLITE_OPEN_NOMUTEX, error);
   if (!connection) return open_failed(error);
   if (sqlite3_busy_timeout(connection.get(), kStartupBusyTimeoutMilliseconds) != SQLITE_OK) {
     return open_failed(connection.error_text());
@@ -237,6 +234,18 @@ ModelResult<Connection> open_source_database(std::string_view path) {
     return std::unexpected(read_only.error());
   }
   return connection;
+}
+
+}  // namespace
+
+ModelResult<Connection> open_source_database(std::string_view path) {
+  const std::string text(path);
+  struct stat info {};
+  if (::stat(text.c_str(), &info) != 0) return system_failure(errno);
+  if (!S_ISREG(info.st_mode)) {
+    return model_failure(ModelErrorKind::InvalidInput, "source must be a regular file");
+  }
+  return open_guarded(path, SQLITE_OPEN_READONLY);
 }
 
 bool needs_recovery(const Connection& source) {
@@ -252,21 +261,11 @@ bool needs_recovery(const Connection& source) {
 }
 
 ModelResult<void> recover_unfinished_transaction(std::string_view path) {
-  auto resolved = canonical_path(path);
-  if (!resolved) return std::unexpected(resolved.error());
-  std::string error;
-  Connection connection =
-      Connection::open(*resolved, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, error);
-  if (!connection) return open_failed(error);
-  if (sqlite3_busy_timeout(connection.get(), kStartupBusyTimeoutMilliseconds) != SQLITE_OK) {
-    return open_failed(connection.error_text());
-  }
   // query_only refuses every statement that writes; the rollback of an
   // unfinished transaction is SQLite's own step of starting to read.
-  if (auto read_only = sql::execute(connection, "PRAGMA query_only=ON"); !read_only) {
-    return read_only;
-  }
-  return sql::execute(connection, "SELECT count(*) FROM sqlite_master");
+  auto connection = open_guarded(path, SQLITE_OPEN_READWRITE);
+  if (!connection) return std::unexpected(connection.error());
+  return sql::execute(*connection, "SELECT count(*) FROM sqlite_master");
 }
 
 ModelResult<UserDatabase> open_memory_user_database() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "userdata/sql_steps.h"
+#include "userdata/user_tables.h"
 
 namespace ferrolune::userdata {
 
@@ -29,7 +30,6 @@ constexpr std::string_view kViewTriggerCountSql =
 constexpr std::string_view kMetadataSql =
     "SELECT generation,revision,(SELECT count(*) FROM ferrolune_metadata) FROM ferrolune_metadata "
     "WHERE id=1";
-constexpr std::string_view kApplicationIdSql = "PRAGMA application_id";
 constexpr std::string_view kUserVersionSql = "PRAGMA user_version";
 constexpr const char* kSetMarksSql = "PRAGMA application_id = 1179798606; PRAGMA user_version = 1;";
 
@@ -37,9 +37,6 @@ constexpr std::string_view kModelTables[] = {"unigrams", "bigrams", "Mandarin-bp
                                              "Generic-cj-cin"};
 
 constexpr std::string_view kMetadataColumns[] = {"id", "generation", "revision"};
-constexpr std::string_view kPhraseColumns[] = {"qstring", "current", "probability", "backoff"};
-constexpr std::string_view kOverrideColumns[] = {"qstring", "current"};
-constexpr std::string_view kBigramColumns[] = {"qstring", "previous", "current", "probability"};
 constexpr std::string_view kTableLearningColumns[] = {"method", "code", "current", "count"};
 
 struct LearningTable {
