@@ -1,7 +1,10 @@
 // Fuzzes every entry point that takes a text, through the public
 // interface: the first byte picks the entry point, the rest is its text.
 // No input may crash, leak or trip a sanitizer; every call must return a
-// known status, and every failure must leave a message.
+// known status, and every failure must leave a message. The session forgets
+// what an input taught it before the next input, so that every input starts
+// from the same learned state (a crash replays from its input alone) and
+// learned data does not pile up and slow the run down.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -71,7 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ferrolune_session_free(&created);
       break;
     }
-    case 1: check(ferrolune_session_input(session, text, length, &result)); break;
+    case 1: {
+      check(ferrolune_session_input(session, text, length, &result));
+      keep(&result);
+      static const std::string reset = R"({"type":"reset_learning"})";
+      check(ferrolune_session_input(session, reset.data(), reset.size(), &result));
+      break;
+    }
     case 2: check(ferrolune_validate_user_archive(text, length)); break;
     case 3: check(ferrolune_model_query(database, data[0] % 7u, text, length, &result)); break;
     case 4: check(ferrolune_associated_phrases(database, text, length, &result)); break;
