@@ -107,6 +107,9 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
   std::unordered_set<std::string> dictionary_words;
   std::vector<RawCharacter> raw_words;  // the same record serves for words
   std::unordered_map<std::string, std::size_t> raw_word_index;
+  // The neutral-tone syllables the dictionary's words read each character
+  // with, in the order first met.
+  std::unordered_map<std::string, std::vector<std::string>> neutral_in_words;
   for (const auto& entry : dictionary.entries) {
     const auto key = converter.qstring(entry.pinyin);
     if (!key) {
@@ -145,6 +148,18 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
       continue;
     }
     dictionary_words.insert(entry.text);
+    {
+      std::size_t syllable = 0;
+      for (std::size_t at = 0; at <= entry.pinyin.size(); ++at) {
+        if (at < entry.pinyin.size() && entry.pinyin[at] != ' ') continue;
+        if (at > 0 && entry.pinyin[at - 1] == '5' && syllable < chars.size()) {
+          auto& keys = neutral_in_words[std::string(chars[syllable])];
+          const std::string neutral = key->substr(2 * syllable, 2);
+          if (std::ranges::find(keys, neutral) == keys.end()) keys.push_back(neutral);
+        }
+        ++syllable;
+      }
+    }
     auto [slot, fresh] = raw_word_index.emplace(entry.text, raw_words.size());
     if (fresh) raw_words.push_back({entry.text, {}});
     raw_words[slot->second].readings.push_back({*key, entry.share});
@@ -174,9 +189,19 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
     }
   }
 
+  std::size_t neutral_readings = 0;
   for (const auto& raw : raw_characters) {
     const auto found = usage.find(raw.text);
     const auto shares = shares_of(raw, found == usage.end() ? nullptr : &found->second);
+    // Neutral-tone readings that only the character's words use.
+    std::vector<std::string> neutral;
+    if (const auto in_words = neutral_in_words.find(raw.text); in_words != neutral_in_words.end()) {
+      for (const auto& key : in_words->second) {
+        if (std::ranges::none_of(raw.readings, [&](const RawReading& r) { return r.qstring == key; })) {
+          neutral.push_back(key);
+        }
+      }
+    }
     Character character{raw.text, {}, {}};
     double best = -1;
     for (std::size_t i = 0; i < shares.size(); ++i) {
@@ -186,6 +211,8 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
         character.dominant = raw.readings[i].qstring;
       }
     }
+    for (auto& key : neutral) character.readings.push_back({std::move(key), kNeutralShare});
+    neutral_readings += neutral.size();
     lexicon.character_index_.emplace(raw.text, lexicon.characters.size());
     lexicon.characters.push_back(std::move(character));
   }
@@ -242,6 +269,7 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
   }
   report.counts["frequency-list words given derived readings"] = derived;
   report.counts["dictionary characters"] = lexicon.characters.size();
+  report.counts["neutral-tone readings taken from the dictionary's words"] = neutral_readings;
   report.counts["derived words' further readings"] = other_readings;
   report.counts["dictionary word readings"] = lexicon.words.size() - derived - other_readings;
   return lexicon;
