@@ -207,31 +207,38 @@ TEST_F(ModelCompilerTest, ListedWordsTakeEveryUsualReadingOfTheirCharacters) {
   EXPECT_TRUE(table::query_unigrams(*model, key_of("ㄓㄤˋ,ㄉㄚˋ")).value_or(std::vector<model::Unigram>{{}}).empty());
 }
 
-// A neutral tone that only the dictionary's words give a character becomes
-// a reading of the character with a 1 % share on top of its own readings,
-// which keep theirs; a neutral reading the character has already is not
-// added twice. Without it the syllable ㄅㄨ˙ of 對不起 could not be typed.
-TEST_F(ModelCompilerTest, CharactersTakeTheNeutralTonesOfTheirWords) {
+// Neutral tones both ways. A neutral tone that only the dictionary's words
+// give a character becomes a reading of the character with a 1 % share on
+// top of its own readings, which keep theirs (without it the syllable ㄅㄨ˙
+// of 對不起 could not be typed); one the character has already is not added
+// twice. A word read with a neutral tone also gets the reading with its
+// character's full tone of the same syllable, the word's count split evenly
+// between the two; 了 has no full tone of ㄌㄜ, so 對了 keeps its one reading.
+TEST_F(ModelCompilerTest, NeutralTonesOfWordsReachCharactersAndFullTonesReachWords) {
   write_file(dir_.file("pinyin.yaml"),
              "---\n...\n不\tbu4\t99%\n不\tbu2\t1%\n對\tdui4\n起\tqi3\n了\tle5\t95%\n了\tliao3\t5%\n"
              "對不起\tdui4 bu5 qi3\n對了\tdui4 le5\n");
-  write_file(dir_.file("essay.txt"), "不\t100\n對\t50\n起\t30\n了\t20\n");
+  write_file(dir_.file("essay.txt"), "不\t100\n對\t50\n起\t30\n了\t20\n對不起\t20\n");
   const auto model_path = dir_.file("neutral.db");
   ASSERT_EQ(compile(model_path).status, 0);
   auto model = model::open_model_database(model_path.string());
   ASSERT_TRUE(model) << model.error().message();
+  using Rows = std::vector<std::pair<std::string, double>>;
   const auto rows = [&](const char* reading) {
-    std::vector<std::pair<std::string, double>> out;
+    Rows out;
     for (const auto& row : table::query_unigrams(*model, key_of(reading)).value_or(std::vector<model::Unigram>{})) {
       out.emplace_back(row.current, row.probability);
     }
     return out;
   };
-  using Rows = std::vector<std::pair<std::string, double>>;
-  EXPECT_EQ(rows("ㄅㄨ˙"), (Rows{{"不", std::log10(100 * 0.01 / 200)}}));
-  EXPECT_EQ(rows("ㄅㄨˋ"), (Rows{{"不", std::log10(100 * 0.99 / 200)}}));
-  EXPECT_EQ(rows("ㄌㄜ˙"), (Rows{{"了", std::log10(20 * 0.95 / 200)}}));
+  EXPECT_EQ(rows("ㄅㄨ˙"), (Rows{{"不", std::log10(100 * 0.01 / 220)}}));
+  EXPECT_EQ(rows("ㄅㄨˋ"), (Rows{{"不", std::log10(100 * 0.99 / 220)}}));
+  EXPECT_EQ(rows("ㄌㄜ˙"), (Rows{{"了", std::log10(20 * 0.95 / 220)}}));
   EXPECT_TRUE(rows("ㄑㄧ˙").empty());
+  EXPECT_EQ(rows("ㄉㄨㄟˋ,ㄅㄨ˙,ㄑㄧˇ"), (Rows{{"對不起", std::log10(20 * 0.5 / 220)}}));
+  EXPECT_EQ(rows("ㄉㄨㄟˋ,ㄅㄨˋ,ㄑㄧˇ"), (Rows{{"對不起", std::log10(20 * 0.5 / 220)}}));
+  EXPECT_EQ(rows("ㄉㄨㄟˋ,ㄌㄜ˙").size(), 1u);
+  EXPECT_TRUE(rows("ㄉㄨㄟˋ,ㄌㄧㄠˇ").empty());
   using Values = std::vector<std::string>;
   EXPECT_EQ(table::query_values(*model, DictionaryTable::Bopomofo, key_of("ㄅㄨ˙")).value_or(Values{}),
             (Values{"不"}));

@@ -110,6 +110,8 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
   // The neutral-tone syllables the dictionary's words read each character
   // with, in the order first met.
   std::unordered_map<std::string, std::vector<std::string>> neutral_in_words;
+  // The words read with a neutral tone (text, Pinyin), in dictionary order.
+  std::vector<std::pair<std::string, std::string>> neutral_words;
   for (const auto& entry : dictionary.entries) {
     const auto key = converter.qstring(entry.pinyin);
     if (!key) {
@@ -156,6 +158,10 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
           auto& keys = neutral_in_words[std::string(chars[syllable])];
           const std::string neutral = key->substr(2 * syllable, 2);
           if (std::ranges::find(keys, neutral) == keys.end()) keys.push_back(neutral);
+          if (neutral_words.empty() || neutral_words.back().first != entry.text ||
+              neutral_words.back().second != entry.pinyin) {
+            neutral_words.emplace_back(entry.text, entry.pinyin);
+          }
         }
         ++syllable;
       }
@@ -165,6 +171,56 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
     raw_words[slot->second].readings.push_back({*key, entry.share});
     lexicon.words.push_back({entry.text, *key, false, 1.0});
   }
+  // Taiwan reads many words with full tones where the dictionary has only a
+  // neutral one (意思 ㄧˋ ㄙ, 衣服 ㄧ ㄈㄨˊ, 認識 ㄖㄣˋ ㄕˋ), and people type
+  // them so. Such a word also gets the reading in which each neutral
+  // syllable takes the full tone its character is most often read with
+  // (the same syllable; the largest given share, else the first in
+  // dictionary order), unless the dictionary lists that reading already.
+  // It is a further reading without a share of its own.
+  std::size_t full_tone_readings = 0;
+  for (const auto& [text, pinyin] : neutral_words) {
+    const auto chars = characters_of(text);
+    std::string full;
+    bool changed = false;
+    std::size_t syllable = 0;
+    for (std::size_t start = 0; start <= pinyin.size(); ++syllable) {
+      std::size_t end = pinyin.find(' ', start);
+      if (end == std::string::npos) end = pinyin.size();
+      std::string piece = pinyin.substr(start, end - start);
+      start = end + 1;
+      const auto raw = raw_index.find(std::string(chars[syllable]));
+      if (!piece.empty() && piece.back() == '5' && raw != raw_index.end()) {
+        const RawReading* best = nullptr;
+        std::string best_piece;
+        for (const auto& reading : raw_characters[raw->second].readings) {
+          for (char tone = '1'; tone <= '4'; ++tone) {
+            const std::string toned = piece.substr(0, piece.size() - 1) + tone;
+            const auto key = converter.qstring(toned);
+            if (!key || *key != reading.qstring) continue;
+            if (!best || reading.percent.value_or(-1) > best->percent.value_or(-1)) {
+              best = &reading;
+              best_piece = toned;
+            }
+          }
+        }
+        if (best) {
+          piece = best_piece;
+          changed = true;
+        }
+      }
+      if (!full.empty()) full += ' ';
+      full += piece;
+    }
+    if (!changed) continue;
+    const auto key = converter.qstring(full);
+    if (!key || !word_keys.insert(text + '\t' + *key).second) continue;
+    raw_words[raw_word_index.at(text)].readings.push_back({*key, std::nullopt});
+    lexicon.words.push_back({text, *key, false, 1.0});
+    ++full_tone_readings;
+  }
+  report.counts["full-tone readings of words read with a neutral tone"] = full_tone_readings;
+
   // Each word's count is split across its readings like a character's.
   {
     std::unordered_map<std::string, std::size_t> seen_words;
