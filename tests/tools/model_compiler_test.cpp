@@ -307,6 +307,44 @@ TEST_F(ModelCompilerTest, BigramsAndBackoffsFollowTheCorpusCounts) {
   EXPECT_DOUBLE_EQ(plain_rows.front().backoff, 0.0);
 }
 
+// Two characters that the corpus shows side by side, each standing alone in
+// the cut, become a word read like a listed one: 我的 after ten sentences
+// (Dice 1), not after nine, and not when 我 also stands alone apart from 的
+// so often that the pair holds less than half of their single occurrences
+// (2·10 / (35 + 10) < 0.5).
+TEST_F(ModelCompilerTest, PairsOfCharactersThatTheCorpusJoinsBecomeWords) {
+  const auto repeat = [](const std::string& line, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += line + "\n";
+    return out;
+  };
+  const struct {
+    std::string corpus;
+    bool found;
+  } cases[] = {{repeat("我的", 10), true},
+               {repeat("我的", 9), false},
+               {repeat("我的", 10) + repeat("今天我", 25), false}};
+  for (const auto& [corpus, found] : cases) {
+    write_file(dir_.file("corpus.txt"), corpus);
+    const auto model_path = dir_.file("found.db");
+    std::filesystem::remove(model_path);
+    const auto run = test::compile_sources(dir_.path(), model_path, FERROLUNE_DATA_DIR,
+                                           {"--corpus", dir_.file("corpus.txt").string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto model = model::open_model_database(model_path.string());
+    ASSERT_TRUE(model) << model.error().message();
+    std::vector<std::string> words;
+    for (const auto& reading : {"ㄨㄛˇ,ㄉㄜ˙", "ㄨㄛˇ,ㄉㄧˋ"}) {
+      for (const auto& row : table::query_unigrams(*model, key_of(reading)).value_or(std::vector<model::Unigram>{})) {
+        words.push_back(row.current);
+      }
+    }
+    const std::vector<std::string> expected = found ? std::vector<std::string>{"我的", "我的"}
+                                                    : std::vector<std::string>{};
+    EXPECT_EQ(words, expected) << corpus.size() << " bytes of corpus";
+  }
+}
+
 TEST_F(ModelCompilerTest, SameInputsGiveIdenticalFiles) {
   write_file(dir_.file("corpus.txt"), "今天天氣\n我的天氣\n今天天氣\n一個我的\n一個我的\n今天我\n");
   for (const std::vector<std::string>& options :

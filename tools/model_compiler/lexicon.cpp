@@ -86,6 +86,46 @@ const Character* Lexicon::character(std::string_view text) const {
   return found == character_index_.end() ? nullptr : &characters[found->second];
 }
 
+namespace {
+
+std::optional<std::vector<std::pair<std::string, double>>> derived_readings(
+    const Lexicon& lexicon, const std::vector<std::string_view>& chars) {
+  // Every combination of the characters' usual readings, each with the
+  // product of their shares; the most likely few, shares renormalised.
+  std::vector<std::pair<std::string, double>> readings{{"", 1.0}};
+  for (const auto piece : chars) {
+    const Character* character = lexicon.character(piece);
+    if (!character) return std::nullopt;
+    std::vector<std::pair<std::string, double>> longer;
+    for (const auto& [key, share] : readings) {
+      for (const auto& reading : character->readings) {
+        if (reading.qstring != character->dominant && reading.share < kDerivedShare) continue;
+        longer.emplace_back(key + reading.qstring, share * reading.share);
+      }
+    }
+    std::ranges::stable_sort(longer, [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (longer.size() > kDerivedReadings) longer.resize(kDerivedReadings);
+    readings = std::move(longer);
+  }
+  double sum = 0;
+  for (const auto& reading : readings) sum += reading.second;
+  for (auto& reading : readings) {
+    reading.second = sum > 0 ? reading.second / sum : 1.0 / static_cast<double>(readings.size());
+  }
+  return readings;
+}
+
+}  // namespace
+
+bool add_derived_word(Lexicon& lexicon, std::string_view text) {
+  const auto chars = characters_of(text);
+  if (chars.size() < 2 || chars.size() > kMaximumWordLength) return false;
+  const auto readings = derived_readings(lexicon, chars);
+  if (!readings) return false;
+  for (const auto& [key, share] : *readings) lexicon.words.push_back({std::string(text), key, true, share});
+  return true;
+}
+
 std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictionary,
                                                   const FrequencyList& frequencies,
                                                   PinyinConverter& converter, CompileReport& report) {
@@ -290,36 +330,14 @@ std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictio
       report.drop("frequency-list words longer than 8 characters", entry.text);
       continue;
     }
-    // Every combination of the characters' usual readings, each with the
-    // product of their shares; the most likely few, shares renormalised.
-    std::vector<std::pair<std::string, double>> readings{{"", 1.0}};
-    std::string problem;
-    for (const auto piece : chars) {
-      const Character* character = lexicon.character(piece);
-      if (!character) {
-        problem = "frequency-list words with a character the dictionary cannot read";
-        break;
-      }
-      std::vector<std::pair<std::string, double>> longer;
-      for (const auto& [key, share] : readings) {
-        for (const auto& reading : character->readings) {
-          if (reading.qstring != character->dominant && reading.share < kDerivedShare) continue;
-          longer.emplace_back(key + reading.qstring, share * reading.share);
-        }
-      }
-      std::ranges::stable_sort(longer, [](const auto& a, const auto& b) { return a.second > b.second; });
-      if (longer.size() > kDerivedReadings) longer.resize(kDerivedReadings);
-      readings = std::move(longer);
-    }
-    if (!problem.empty()) {
-      report.drop(problem, entry.text);
+    auto readings = derived_readings(lexicon, chars);
+    if (!readings) {
+      report.drop("frequency-list words with a character the dictionary cannot read", entry.text);
       continue;
     }
-    double sum = 0;
-    for (const auto& reading : readings) sum += reading.second;
-    for (const auto& [key, share] : readings) {
-      lexicon.words.push_back({entry.text, key, true, sum > 0 ? share / sum : 1.0 / static_cast<double>(readings.size())});
-      if (key != readings.front().first) ++other_readings;
+    for (const auto& [key, share] : *readings) {
+      lexicon.words.push_back({entry.text, key, true, share});
+      if (key != readings->front().first) ++other_readings;
     }
     ++derived;
   }

@@ -96,6 +96,11 @@ class Lexicon {
   std::uint64_t total_ = 1;
 };
 
+// Adds a word of 2 to 8 characters that neither source lists, read like a
+// listed word the dictionary lacks; false (and nothing added) when one of
+// its characters has no reading.
+bool add_derived_word(Lexicon& lexicon, std::string_view text);
+
 std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictionary,
                                                   const FrequencyList& frequencies,
                                                   PinyinConverter& converter, CompileReport& report);
