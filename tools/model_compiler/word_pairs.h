@@ -60,7 +60,7 @@ struct LanguageEstimate {
 // first cut leaves standing alone side by side at least kFoundWordCount
 // times, and together so much more often than apart that the pair holds at
 // least kFoundWordShare of their occurrences as single characters (Dice
-// coefficient 2 c(ab) / (c(a) + c(b))): 私鑰, 公鑰 of the interface texts.
+// coefficient 2 c(ab) / (c(a) + c(b))): 串流, 縮排, 漸層 of the interface texts.
 // Sorted by text.
 inline constexpr std::size_t kFoundWordCount = 10;
 inline constexpr double kFoundWordShare = 0.5;
