@@ -18,6 +18,10 @@
 //     keep theirs (and so every use made of them). People type these
 //     syllables, and a syllable that no character reads alone cannot be
 //     typed at all, so the words holding it could never be reached.
+//   - A dictionary word read with a neutral tone also gets the reading in
+//     which each neutral syllable takes its character's most usual full
+//     tone of the same syllable (意思 ㄧˋ ㄙ), unless the dictionary lists
+//     it; it is a reading without a given share.
 //   - Words are the dictionary's words (every reading of each, with its
 //     share: given percentages as for characters, the rest split evenly
 //     among the readings without one) followed by the frequency list's
