@@ -7,7 +7,9 @@
 //
 // Run from the project root. FERROLUNE_MODEL names the compiled model
 // (default build/release/model/ZezAri.db), FERROLUNE_CORPUS the corpus
-// file (default ../shared/corpus/dev.citation.readings.tsv).
+// file (default ../shared/corpus/dev.citation.readings.tsv); with
+// FERROLUNE_SHOW_DIFFERENCES set it also prints every clause converted
+// wrong with word pairs on (expected, converted).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -165,6 +167,9 @@ Typing type_corpus(const model::ModelDatabase& model, const std::string& corpus_
     ++typing.clauses;
     typing.exact += want == got;
     if (want == got) continue;
+    if (use_bigrams && std::getenv("FERROLUNE_SHOW_DIFFERENCES") != nullptr) {
+      std::fprintf(stderr, "wrong: %s\t%s\n", clause.c_str(), utf8(got).c_str());
+    }
     if (want.size() != got.size()) {
       ++typing.errors[clause + "\t" + utf8(got)];
       continue;

@@ -82,14 +82,17 @@ TEST_F(BuiltModelTest, FindsCodesRadicalsAndPunctuation) {
   EXPECT_TRUE(contains(*phrases, "天"));
 }
 
-// A whole sentence typed in Smart Mandarin, the tool's default method,
-// converted and committed by the engine on the built model:
-// ㄨㄛˇ ㄇㄣ˙ ㄐㄧㄣ ㄊㄧㄢ ㄑㄩˋ ㄍㄨㄥ ㄩㄢˊ, then Enter.
+// Sentences typed in Smart Mandarin, the tool's default method, converted
+// and committed by the engine on the built model: ㄨㄛˇ ㄇㄣ˙ ㄐㄧㄣ ㄊㄧㄢ
+// ㄑㄩˋ ㄍㄨㄥ ㄩㄢˊ, and ㄉㄨㄟˋ ㄅㄨ˙ ㄑㄧˇ with the neutral tone that 不
+// has only inside words, each followed by Enter.
 TEST_F(BuiltModelTest, TypesASmartMandarinSentence) {
-  const auto run = test::run_tool(FERROLUNE_CLI, {"type", "--model", FERROLUNE_BUILT_MODEL,
-                                                  "ji3ap7rup wu0 fm4ej/ m06{enter}"});
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, "committed: 我們今天去公園\npreedit: \ncandidates: \n");
+  for (const auto& [keys, committed] : {std::pair{"ji3ap7rup wu0 fm4ej/ m06{enter}", "我們今天去公園"},
+                                        std::pair{"2jo41j7fu3{enter}", "對不起"}}) {
+    const auto run = test::run_tool(FERROLUNE_CLI, {"type", "--model", FERROLUNE_BUILT_MODEL, keys});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, std::string("committed: ") + committed + "\npreedit: \ncandidates: \n");
+  }
 }
 
 }  // namespace

@@ -207,6 +207,43 @@ TEST_F(ModelCompilerTest, ListedWordsTakeEveryUsualReadingOfTheirCharacters) {
   EXPECT_TRUE(table::query_unigrams(*model, key_of("ㄓㄤˋ,ㄉㄚˋ")).value_or(std::vector<model::Unigram>{{}}).empty());
 }
 
+// Neutral tones both ways. A neutral tone that only the dictionary's words
+// give a character becomes a reading of the character with a 1 % share on
+// top of its own readings, which keep theirs (without it the syllable ㄅㄨ˙
+// of 對不起 could not be typed); one the character has already is not added
+// twice. A word read with a neutral tone also gets the reading with its
+// character's full tone of the same syllable, the word's count split evenly
+// between the two; 了 has no full tone of ㄌㄜ, so 對了 keeps its one reading.
+TEST_F(ModelCompilerTest, NeutralTonesOfWordsReachCharactersAndFullTonesReachWords) {
+  write_file(dir_.file("pinyin.yaml"),
+             "---\n...\n不\tbu4\t99%\n不\tbu2\t1%\n對\tdui4\n起\tqi3\n了\tle5\t95%\n了\tliao3\t5%\n"
+             "對不起\tdui4 bu5 qi3\n對了\tdui4 le5\n");
+  write_file(dir_.file("essay.txt"), "不\t100\n對\t50\n起\t30\n了\t20\n對不起\t20\n");
+  const auto model_path = dir_.file("neutral.db");
+  ASSERT_EQ(compile(model_path).status, 0);
+  auto model = model::open_model_database(model_path.string());
+  ASSERT_TRUE(model) << model.error().message();
+  using Rows = std::vector<std::pair<std::string, double>>;
+  const auto rows = [&](const char* reading) {
+    Rows out;
+    for (const auto& row : table::query_unigrams(*model, key_of(reading)).value_or(std::vector<model::Unigram>{})) {
+      out.emplace_back(row.current, row.probability);
+    }
+    return out;
+  };
+  EXPECT_EQ(rows("ㄅㄨ˙"), (Rows{{"不", std::log10(100 * 0.01 / 220)}}));
+  EXPECT_EQ(rows("ㄅㄨˋ"), (Rows{{"不", std::log10(100 * 0.99 / 220)}}));
+  EXPECT_EQ(rows("ㄌㄜ˙"), (Rows{{"了", std::log10(20 * 0.95 / 220)}}));
+  EXPECT_TRUE(rows("ㄑㄧ˙").empty());
+  EXPECT_EQ(rows("ㄉㄨㄟˋ,ㄅㄨ˙,ㄑㄧˇ"), (Rows{{"對不起", std::log10(20 * 0.5 / 220)}}));
+  EXPECT_EQ(rows("ㄉㄨㄟˋ,ㄅㄨˋ,ㄑㄧˇ"), (Rows{{"對不起", std::log10(20 * 0.5 / 220)}}));
+  EXPECT_EQ(rows("ㄉㄨㄟˋ,ㄌㄜ˙").size(), 1u);
+  EXPECT_TRUE(rows("ㄉㄨㄟˋ,ㄌㄧㄠˇ").empty());
+  using Values = std::vector<std::string>;
+  EXPECT_EQ(table::query_values(*model, DictionaryTable::Bopomofo, key_of("ㄅㄨ˙")).value_or(Values{}),
+            (Values{"不"}));
+}
+
 // A small corpus whose estimate is worked out by hand. With the fixture
 // lexicon "今天天氣" is cut 今天|天氣, "今天我" 今天|我, "我的" 我|的:
 // words 今天 3, 天氣 2, 我 2, 的 1 (N = 8); pairs 今天→天氣 2, 今天→我 1,
@@ -268,6 +305,44 @@ TEST_F(ModelCompilerTest, BigramsAndBackoffsFollowTheCorpusCounts) {
   ASSERT_EQ(plain_rows.size(), 1u);
   EXPECT_DOUBLE_EQ(plain_rows.front().probability, std::log10(blended(3, 200)));
   EXPECT_DOUBLE_EQ(plain_rows.front().backoff, 0.0);
+}
+
+// Two characters that the corpus shows side by side, each standing alone in
+// the cut, become a word read like a listed one: 我的 after ten sentences
+// (Dice 1), not after nine, and not when 我 also stands alone apart from 的
+// so often that the pair holds less than half of their single occurrences
+// (2·10 / (35 + 10) < 0.5).
+TEST_F(ModelCompilerTest, PairsOfCharactersThatTheCorpusJoinsBecomeWords) {
+  const auto repeat = [](const std::string& line, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += line + "\n";
+    return out;
+  };
+  const struct {
+    std::string corpus;
+    bool found;
+  } cases[] = {{repeat("我的", 10), true},
+               {repeat("我的", 9), false},
+               {repeat("我的", 10) + repeat("今天我", 25), false}};
+  for (const auto& [corpus, found] : cases) {
+    write_file(dir_.file("corpus.txt"), corpus);
+    const auto model_path = dir_.file("found.db");
+    std::filesystem::remove(model_path);
+    const auto run = test::compile_sources(dir_.path(), model_path, FERROLUNE_DATA_DIR,
+                                           {"--corpus", dir_.file("corpus.txt").string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto model = model::open_model_database(model_path.string());
+    ASSERT_TRUE(model) << model.error().message();
+    std::vector<std::string> words;
+    for (const auto& reading : {"ㄨㄛˇ,ㄉㄜ˙", "ㄨㄛˇ,ㄉㄧˋ"}) {
+      for (const auto& row : table::query_unigrams(*model, key_of(reading)).value_or(std::vector<model::Unigram>{})) {
+        words.push_back(row.current);
+      }
+    }
+    const std::vector<std::string> expected = found ? std::vector<std::string>{"我的", "我的"}
+                                                    : std::vector<std::string>{};
+    EXPECT_EQ(words, expected) << corpus.size() << " bytes of corpus";
+  }
 }
 
 TEST_F(ModelCompilerTest, SameInputsGiveIdenticalFiles) {

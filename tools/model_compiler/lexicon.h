@@ -12,6 +12,16 @@
 //     share; the first in dictionary order on a tie). The dictionary leaves
 //     out the words whose reading follows from their characters, so such
 //     readings are what derives the reading of a listed word.
+//   - A character also gets the neutral-tone readings that the dictionary's
+//     own words give it but its character entry lacks (不 of 對不起, 西 of
+//     東西), each with the share kNeutralShare on top of the others, which
+//     keep theirs (and so every use made of them). People type these
+//     syllables, and a syllable that no character reads alone cannot be
+//     typed at all, so the words holding it could never be reached.
+//   - A dictionary word read with a neutral tone also gets the reading in
+//     which each neutral syllable takes its character's most usual full
+//     tone of the same syllable (意思 ㄧˋ ㄙ), unless the dictionary lists
+//     it; it is a reading without a given share.
 //   - Words are the dictionary's words (every reading of each, with its
 //     share: given percentages as for characters, the rest split evenly
 //     among the readings without one) followed by the frequency list's
@@ -45,6 +55,8 @@ inline constexpr std::size_t kMaximumWordLength = 8;
 inline constexpr double kDerivedShare = 0.05;
 // The readings a listed word gets at most.
 inline constexpr std::size_t kDerivedReadings = 4;
+// The share of a neutral-tone reading taken from a character's words.
+inline constexpr double kNeutralShare = 0.01;
 // The count given to words the frequency list lacks (or counts as 0).
 inline constexpr double kFloorCount = 0.5;
 
@@ -87,6 +99,11 @@ class Lexicon {
   std::unordered_map<std::string, std::size_t> character_index_;
   std::uint64_t total_ = 1;
 };
+
+// Adds a word of 2 to 8 characters that neither source lists, read like a
+// listed word the dictionary lacks; false (and nothing added) when one of
+// its characters has no reading.
+bool add_derived_word(Lexicon& lexicon, std::string_view text);
 
 std::expected<Lexicon, std::string> build_lexicon(const PinyinDictionary& dictionary,
                                                   const FrequencyList& frequencies,

@@ -5,8 +5,10 @@
 //                            [--cangjie FILE] [--data DIR] [--taiwan-forms CONFIG]
 //                            [--corpus FILE] [--no-bigrams] [--no-corpus] [--syllables]
 //
-// With a corpus (by default data/corpus/sentences.txt.xz) the unigrams
-// blend its word counts with the frequency list and the bigrams and
+// With a corpus (by default data/corpus/sentences.txt.xz) the lexicon
+// takes the words the corpus shows that both sources lack
+// (find_corpus_words), the unigrams blend its word counts with the
+// frequency list and the bigrams and
 // back-off weights are estimated from it (word_pairs.h); --no-bigrams
 // leaves the word pairs out (an empty bigrams table, backoffs 0) and
 // --no-corpus builds the model from the frequency list alone.
@@ -202,6 +204,11 @@ std::expected<void, std::string> compile(const Arguments& arguments) {
     auto text = read_corpus_text(arguments.corpus);
     if (!text) return std::unexpected(text.error());
     corpus = std::move(*text);
+    std::size_t found = 0;
+    for (const auto& word : find_corpus_words(*lexicon, *corpus, *taiwan)) {
+      if (add_derived_word(*lexicon, word)) ++found;
+    }
+    report.counts["words found in the corpus"] = found;
     estimate = estimate_language_model(*lexicon, *corpus, *taiwan, WordPairOptions{}, report);
     if (arguments.bigrams) {
       content.bigrams = std::move(estimate->bigrams);

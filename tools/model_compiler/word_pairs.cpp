@@ -108,6 +108,39 @@ std::vector<std::uint32_t> segment(std::string_view sentence, Vocabulary& vocabu
 
 }  // namespace
 
+std::vector<std::string> find_corpus_words(const Lexicon& lexicon, const CorpusText& corpus,
+                                           const TaiwanForms& forms) {
+  Vocabulary vocabulary = vocabulary_of(lexicon);
+  const double unknown_score = lexicon.probability(0) - 1;
+  std::unordered_map<std::uint32_t, std::uint64_t> alone;
+  std::unordered_map<std::uint64_t, std::uint64_t> together;
+  const auto single = [&](std::uint32_t id) {
+    std::size_t pos = 0;
+    const std::string_view text = vocabulary.texts[id];
+    return base::next_scalar(text, pos) && pos == text.size();
+  };
+  for (const auto& sentence : corpus.sentences) {
+    const auto words = segment(forms.convert(sentence), vocabulary, unknown_score);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (!single(words[i])) continue;
+      ++alone[words[i]];
+      if (i + 1 < words.size() && single(words[i + 1])) {
+        ++together[(static_cast<std::uint64_t>(words[i]) << 32) | words[i + 1]];
+      }
+    }
+  }
+  std::vector<std::string> found;
+  for (const auto& [key, count] : together) {
+    if (count < kFoundWordCount) continue;
+    const auto first = static_cast<std::uint32_t>(key >> 32);
+    const auto second = static_cast<std::uint32_t>(key & 0xffffffffu);
+    const double dice = 2.0 * static_cast<double>(count) / static_cast<double>(alone[first] + alone[second]);
+    if (dice >= kFoundWordShare) found.push_back(vocabulary.texts[first] + vocabulary.texts[second]);
+  }
+  std::ranges::sort(found);
+  return found;
+}
+
 LanguageEstimate estimate_language_model(const Lexicon& lexicon, const CorpusText& corpus,
                                          const TaiwanForms& forms, const WordPairOptions& options,
                                          CompileReport& report) {

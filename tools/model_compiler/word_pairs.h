@@ -56,6 +56,17 @@ struct LanguageEstimate {
   std::size_t tokens = 0;          // words counted in the corpus
 };
 
+// Words the lexicon lacks but the corpus shows: two characters that the
+// first cut leaves standing alone side by side at least kFoundWordCount
+// times, and together so much more often than apart that the pair holds at
+// least kFoundWordShare of their occurrences as single characters (Dice
+// coefficient 2 c(ab) / (c(a) + c(b))): 串流, 縮排, 漸層 of the interface texts.
+// Sorted by text.
+inline constexpr std::size_t kFoundWordCount = 10;
+inline constexpr double kFoundWordShare = 0.5;
+std::vector<std::string> find_corpus_words(const Lexicon& lexicon, const CorpusText& corpus,
+                                           const TaiwanForms& forms);
+
 LanguageEstimate estimate_language_model(const Lexicon& lexicon, const CorpusText& corpus,
                                          const TaiwanForms& forms, const WordPairOptions& options,
                                          CompileReport& report);
