@@ -93,11 +93,9 @@ model::ModelResult<std::shared_ptr<const WordList>> LanguageModel::word_list(
     if (auto done = first_use(model); !done) return std::unexpected(std::move(done.error()));
   }
   if (const auto* hit = caches_->words.find(key)) return *hit;
-  if (const auto* built = caches_->built_words.find(key)) {
-    std::shared_ptr<const WordList> list = *built;
-    caches_->words.insert(key, list);
-    return list;
-  }
+  // A list that fell out of the cache is the same list again; handing it
+  // out from the memo spares the cache's churn of evictions.
+  if (const auto* built = caches_->built_words.find(key)) return *built;
 
   auto stored = rows_->unigrams(model, key);
   if (!stored) return std::unexpected(std::move(stored.error()));
@@ -149,11 +147,7 @@ model::ModelResult<std::shared_ptr<const PairTable>> LanguageModel::pair_list(
     }
   }
   if (const auto* hit = caches_->pairs.find(pair_key)) return *hit;
-  if (const auto* built = caches_->built_pairs.find(pair_key)) {
-    std::shared_ptr<const PairTable> table = *built;
-    caches_->pairs.insert(pair_key, table);
-    return table;
-  }
+  if (const auto* built = caches_->built_pairs.find(pair_key)) return *built;
   auto stored = rows_->bigrams(model, pair_key);
   if (!stored) return std::unexpected(std::move(stored.error()));
   std::vector<model::Bigram> rows = **stored;
