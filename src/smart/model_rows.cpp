@@ -13,15 +13,18 @@ namespace {
 struct KeyColumn {
   const char* table;
   const char* column;
+  // Pair keys rarely fall into a gap another pair key left, so there the
+  // lookups cost more than they save.
+  bool gaps;
   // The smallest key after ?1, in the order the column's index keeps.
   std::string_view next_key_sql;
 };
 
 constexpr KeyColumn kKeyColumns[] = {
-    {"unigrams", "qstring", "SELECT qstring FROM unigrams WHERE qstring > ?1 ORDER BY qstring LIMIT 1"},
-    {"Mandarin-bpmf-cin", "key",
+    {"unigrams", "qstring", true, "SELECT qstring FROM unigrams WHERE qstring > ?1 ORDER BY qstring LIMIT 1"},
+    {"Mandarin-bpmf-cin", "key", true,
      "SELECT key FROM \"Mandarin-bpmf-cin\" WHERE key > ?1 ORDER BY key LIMIT 1"},
-    {"bigrams", "qstring", "SELECT qstring FROM bigrams WHERE qstring > ?1 ORDER BY qstring LIMIT 1"},
+    {"bigrams", "qstring", false, "SELECT qstring FROM bigrams WHERE qstring > ?1 ORDER BY qstring LIMIT 1"},
 };
 
 // Whether SQLite compares the column's keys as our byte comparison does:
@@ -55,7 +58,8 @@ model::ModelResult<std::shared_ptr<const Rows>> ModelRows::memoised(
   // A key the query would refuse is never answered from a gap.
   const bool usable_key = key.find('\0') == std::string_view::npos;
   Gaps& gaps = gaps_[static_cast<int>(column)];
-  if (skip_gaps_ && usable_key && gaps.keys.absent(key)) {
+  const bool gapped = skip_gaps_ && usable_key && kKeyColumns[static_cast<int>(column)].gaps;
+  if (gapped && gaps.keys.absent(key)) {
     static const auto kNone = std::make_shared<const Rows>();
     return kNone;
   }
@@ -64,7 +68,7 @@ model::ModelResult<std::shared_ptr<const Rows>> ModelRows::memoised(
   if (!rows) return std::unexpected(std::move(rows.error()));
   auto shared = std::make_shared<const Rows>(std::move(*rows));
   cache.insert(key, shared);
-  if (skip_gaps_ && usable_key) learn_gap(model, column, key, !shared->empty());
+  if (gapped) learn_gap(model, column, key, !shared->empty());
   return shared;
 }
 

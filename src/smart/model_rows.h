@@ -9,9 +9,10 @@
 // always be asked with the same ModelDatabase. Failures are not memoised.
 //
 // Most keys a lattice asks for do not exist (long spans, spans with the
-// start or end marker). After each lookup the memo also asks for the next
-// key the column holds, and remembers the gap between the two (KeyGaps):
-// a later key inside a known gap is answered with no rows and no query.
+// start or end marker). After each lookup of a reading key (unigrams and
+// the phonetic dictionary) the memo also asks for the next key the column
+// holds, and remembers the gap between the two (KeyGaps): a later key
+// inside a known gap is answered with no rows and no query.
 // That needs the column to compare as bytes (a TEXT column with the BINARY
 // collation in a UTF-8 database); for any other column every key is
 // queried. A failed gap lookup is ignored, since it only saves queries.
