@@ -75,11 +75,11 @@ model::ModelResult<std::shared_ptr<const Rows>> ModelRows::memoised(
 void ModelRows::learn_gap(const model::ModelDatabase& model, Column column, std::string_view key,
                           bool found) {
   Gaps& gaps = gaps_[static_cast<int>(column)];
-  const KeyColumn& spec = kKeyColumns[static_cast<int>(column)];
-  if (!gaps.comparable) gaps.comparable = compares_as_bytes(model.connection(), spec);
+  const KeyColumn& key_column = kKeyColumns[static_cast<int>(column)];
+  if (!gaps.comparable) gaps.comparable = compares_as_bytes(model.connection(), key_column);
   if (!*gaps.comparable) return;
   ++gap_lookups_;
-  auto next = model::prepare_model_query(model.connection(), spec.next_key_sql, key);
+  auto next = model::prepare_model_query(model.connection(), key_column.next_key_sql, key);
   if (!next) return;
   const int rc = next->step();
   if (rc == SQLITE_DONE) {
