@@ -38,7 +38,7 @@ std::vector<std::string> currents(const UnigramRows& rows) {
 // Keys as a lattice forms them: prefix chains of two-byte keys, with the
 // markers "!" and "$" at either end, and a few odd ones.
 std::vector<std::string> lattice_like_keys(std::mt19937& random, std::size_t count) {
-  static constexpr std::string_view kSyllables[] = {"AA", "AB", "BA", "BB", "0~", "~}", "a0"};
+  static constexpr std::string_view kSyllables[] = {"AA", "AB", "BA", "BB", "0~", "~}", "a0", "中"};
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kSyllables) - 1);
   std::uniform_int_distribution<int> length(0, 4);
   std::uniform_int_distribution<int> marker(0, 3);
@@ -61,7 +61,8 @@ TEST(ModelRows, KeysInsideKnownGapsGetTheSameRowsWithFewerQueries) {
   Model m(
       "INSERT INTO unigrams VALUES ('AA', 'a', -1, 0), ('AAAB', 'ab', -2, 0), ('AAABBA', 'aba', -3, 0),"
       " ('BB', 'b', -1, 0), ('BB$', 'end', -1, 0), ('!AA', 'start', -1, 0), ('~}', 'z', -1, 0),"
-      " ('', 'empty', -1, 0), ('a0', 'x', -1, 0), ('AA', 'a2', -1.5, 0);"
+      " ('', 'empty', -1, 0), ('a0', 'x', -1, 0), ('AA', 'a2', -1.5, 0), ('中AA', 'z', -1, 0),"
+      " ('AA中', 'y', -1, 0);"
       "INSERT INTO \"Mandarin-bpmf-cin\" VALUES ('AA', 'a'), ('0~', 'o'), ('BB', 'b');"
       "INSERT INTO bigrams VALUES ('AA BB', 'a', 'b', -1), ('AA BB$', 'a', 'end', -1);");
   std::mt19937 random(16);
