@@ -8,15 +8,20 @@
 //
 // Each clause is also converted the straightforward way, with a fresh
 // converter on its own model connection and the same ten-reading limit,
-// outside the session, its caches and its answers. The program exits
+// outside the session, its caches and its answers, asking the model for
+// every key. The program exits
 // non-zero when the two checksums differ: whatever the session does to be
 // fast must not change a single converted character.
 //
 // Run from the project root. FERROLUNE_MODEL names the model (default
 // build/release/model/ZezAri.db), FERROLUNE_CORPUS the corpus (default
 // ../shared/corpus/dev.readings.tsv).
+//
+// A second benchmark measures the resident memory each further session
+// adds while twenty sessions that have typed stay open in one process.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -93,6 +99,7 @@ void add_to_checksum(std::uint64_t& checksum, const std::string& converted) {
 std::string straightforward(const ferrolune::model::ModelDatabase& model, const std::string& readings) {
   using namespace ferrolune;
   walker::SmartConverter converter;
+  converter.language_model().query_every_key();
   bopomofo::BopomofoComposer pending;
   std::string committed;
   const auto complete = [&] {
@@ -176,6 +183,11 @@ void smart_typing_corpus(benchmark::State& state) {
     }
     std::vector<double> key_us;
     std::vector<double> clause_us;
+    // The same times by kind of key: the key that completes a syllable
+    // (one met before in this session, or met for the first time), the
+    // first key of a clause, and the rest.
+    std::vector<double> completing_us, new_syllable_us, first_us, other_us;
+    std::set<std::string> met;
     const std::string reset = R"({"type":"reset"})";
     while (std::getline(corpus, line)) {
       const auto tab = line.find('\t');
@@ -186,13 +198,23 @@ void smart_typing_corpus(benchmark::State& state) {
       std::string committed;
       std::string composition;
       double clause_total = 0;
+      bool first_key = true;
       while (readings >> reading) {
-        for (const std::string& operation : syllable_keys(reading)) {
+        const bool new_syllable = met.insert(reading).second;
+        const auto operations = syllable_keys(reading);
+        for (const std::string& operation : operations) {
           ferrolune_result* result = nullptr;
           const auto begin = Clock::now();
           const int32_t status = ferrolune_session_input(session, operation.data(), operation.size(), &result);
           const double took = micros(Clock::now() - begin);
           key_us.push_back(took);
+          const bool completing = &operation == &operations.back();
+          (first_key              ? first_us
+           : !completing          ? other_us
+           : new_syllable         ? new_syllable_us
+                                  : completing_us)
+              .push_back(took);
+          first_key = false;
           clause_total += took;
           if (status != FERROLUNE_OK) {
             ++failures;
@@ -229,6 +251,10 @@ void smart_typing_corpus(benchmark::State& state) {
         "smart typing: %zu clauses, %zu key presses (%zu failed) on %s\n"
         "  character accuracy %.2f %%, exact clauses %.1f %%\n"
         "  per key press: min %.1f us, median %.1f us, p99 %.1f us, max %.1f us\n"
+        "    completing a syllable met before (%zu): median %.1f us, p99 %.1f us, max %.1f us\n"
+        "    completing a syllable met for the first time (%zu): median %.1f us, p99 %.1f us, max %.1f us\n"
+        "    first of a clause (%zu): median %.1f us, p99 %.1f us, max %.1f us\n"
+        "    other keys (%zu): median %.1f us, p99 %.1f us, max %.1f us\n"
         "  per clause: median %.2f ms, p99 %.2f ms\n"
         "  session creation: median %.2f ms, max %.2f ms\n"
         "  checksum of the converted clauses: %016llx (straightforward conversion: %016llx)\n",
@@ -236,6 +262,11 @@ void smart_typing_corpus(benchmark::State& state) {
         100.0 * static_cast<double>(correct) / static_cast<double>(std::max<std::size_t>(characters, 1)),
         100.0 * static_cast<double>(exact) / static_cast<double>(std::max<std::size_t>(clauses, 1)),
         at_quantile(key_us, 0), at_quantile(key_us, 0.5), at_quantile(key_us, 0.99), at_quantile(key_us, 1),
+        completing_us.size(), at_quantile(completing_us, 0.5), at_quantile(completing_us, 0.99),
+        at_quantile(completing_us, 1), new_syllable_us.size(), at_quantile(new_syllable_us, 0.5),
+        at_quantile(new_syllable_us, 0.99), at_quantile(new_syllable_us, 1), first_us.size(), at_quantile(first_us, 0.5), at_quantile(first_us, 0.99),
+        at_quantile(first_us, 1), other_us.size(), at_quantile(other_us, 0.5), at_quantile(other_us, 0.99),
+        at_quantile(other_us, 1),
         at_quantile(clause_us, 0.5) / 1000, at_quantile(clause_us, 0.99) / 1000, at_quantile(creation_us, 0.5) / 1000,
         at_quantile(creation_us, 1) / 1000, static_cast<unsigned long long>(checksum),
         static_cast<unsigned long long>(reference));
@@ -249,6 +280,76 @@ void smart_typing_corpus(benchmark::State& state) {
   }
 }
 BENCHMARK(smart_typing_corpus)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Resident memory of the whole process, in bytes.
+double resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0;
+  double resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Resident memory that each further session adds: one session types the
+// first clauses of the corpus, then nineteen more sessions in the same
+// process type the same clauses, and all twenty stay open.
+void smart_typing_memory(benchmark::State& state) {
+  const std::string model = environment_or("FERROLUNE_MODEL", "build/release/model/ZezAri.db");
+  const std::string corpus_path = environment_or("FERROLUNE_CORPUS", "../shared/corpus/dev.readings.tsv");
+  if (!std::filesystem::exists(model) || !std::filesystem::exists(corpus_path)) {
+    state.SkipWithError(("needs " + model + " and " + corpus_path + " (run from the project root)").c_str());
+    return;
+  }
+  constexpr std::size_t kSessions = 20;
+  constexpr std::size_t kClauses = 200;
+  std::vector<std::vector<std::string>> clauses;
+  {
+    std::ifstream corpus(corpus_path);
+    std::string line;
+    while (clauses.size() < kClauses && std::getline(corpus, line)) {
+      const auto tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      std::istringstream readings(line.substr(tab + 1));
+      std::vector<std::string> operations;
+      std::string reading;
+      while (readings >> reading) {
+        for (auto& operation : syllable_keys(reading)) operations.push_back(std::move(operation));
+      }
+      operations.emplace_back(R"({"type":"reset"})");
+      clauses.push_back(std::move(operations));
+    }
+  }
+  const std::string config = R"({"method":"smart","layout":"standard"})";
+  for (auto _ : state) {
+    std::vector<ferrolune_session*> sessions;
+    double first = 0;
+    for (std::size_t i = 0; i < kSessions; ++i) {
+      ferrolune_session* session = nullptr;
+      if (ferrolune_session_new(model.data(), model.size(), config.data(), config.size(), &session) != FERROLUNE_OK) {
+        state.SkipWithError("cannot create a session on the model");
+        break;
+      }
+      sessions.push_back(session);
+      for (const auto& operations : clauses) {
+        for (const auto& operation : operations) {
+          ferrolune_result* result = nullptr;
+          ferrolune_session_input(session, operation.data(), operation.size(), &result);
+          ferrolune_result_free(&result);
+        }
+      }
+      if (i == 0) first = resident_bytes();
+    }
+    const double all = resident_bytes();
+    const double per_session = (all - first) / static_cast<double>(kSessions - 1);
+    std::printf("smart typing memory: %zu sessions, each typed %zu clauses: resident %.1f MB with one, %.1f MB with all,\n"
+                "  %.2f MB per additional session\n",
+                sessions.size(), clauses.size(), first / 1e6, all / 1e6, per_session / 1e6);
+    std::fflush(stdout);
+    state.counters["per_session_mb"] = per_session / 1e6;
+    for (auto*& session : sessions) ferrolune_session_free(&session);
+  }
+}
+BENCHMARK(smart_typing_memory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

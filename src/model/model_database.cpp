@@ -12,6 +12,7 @@
 namespace ferrolune::model {
 namespace {
 
+constexpr const char* kModelCacheSize = "PRAGMA cache_size = -256;";
 constexpr std::string_view kTableTypeLookup = "SELECT type FROM sqlite_master WHERE name = ?1";
 constexpr std::string_view kColumnNamesLookup = "SELECT name FROM pragma_table_info(?1)";
 
@@ -92,6 +93,10 @@ ModelResult<ModelDatabase> open_model_database(std::string_view path) {
     return model_failure(ModelErrorKind::OpenFailed,
                          "SQLite did not open the main database read-only");
   }
+  // A small page cache: lookups touch few pages, the operating system
+  // keeps the file's pages anyway, and every session has a connection.
+  // A refusal only leaves SQLite's default in place.
+  connection.exec(kModelCacheSize);
   if (const int rc = connection.exec("PRAGMA query_only = ON;"); rc != SQLITE_OK) {
     return model_failure(ModelErrorKind::OpenFailed, sqlite_error_text(connection, rc));
   }

@@ -1,7 +1,6 @@
 #include "smart/language_model.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
 namespace ferrolune::smart {
@@ -93,39 +92,70 @@ model::ModelResult<std::shared_ptr<const WordList>> LanguageModel::word_list(
     if (auto done = first_use(model); !done) return std::unexpected(std::move(done.error()));
   }
   if (const auto* hit = caches_->words.find(key)) return *hit;
-  if (const auto* built = caches_->built_words.find(key)) {
-    std::shared_ptr<const WordList> list = *built;
-    caches_->words.insert(key, list);
-    return list;
-  }
+  // A list that fell out of the cache is the same list again; handing it
+  // out from the memo spares the cache's churn of evictions.
+  if (const auto* built = caches_->built_words.find(key)) return *built;
 
   auto stored = rows_->unigrams(model, key);
   if (!stored) return std::unexpected(std::move(stored.error()));
-  std::vector<model::Unigram> rows = **stored;
+  const UnigramRows* phrases = nullptr;
   if (switches_.user_phrases) {
-    if (auto phrases = phrases_->find(key); phrases != phrases_->end()) {
-      for (const auto& phrase : phrases->second) {
+    if (auto found = phrases_->find(key); found != phrases_->end()) phrases = &found->second;
+  }
+  // The stored rows are the list as they are unless a phrase joins them,
+  // the filter refuses one of them, or they are out of order.
+  const UnigramRows& stored_rows = **stored;
+  const auto best_first = [](const auto& a, const auto& b) { return a.probability > b.probability; };
+  bool as_stored =
+      std::all_of(stored_rows.begin(), stored_rows.end(), [&](const auto& row) { return accepts(row.current); }) &&
+      std::is_sorted(stored_rows.begin(), stored_rows.end(), best_first);
+  if (as_stored && phrases != nullptr) {
+    as_stored = std::all_of(phrases->begin(), phrases->end(), [&](const auto& phrase) {
+      return std::find(stored_rows.begin(), stored_rows.end(), phrase) != stored_rows.end();
+    });
+  }
+  std::vector<model::Unigram> rows;
+  if (!as_stored) {
+    rows = stored_rows;
+    if (phrases != nullptr) {
+      for (const auto& phrase : *phrases) {
         if (std::find(rows.begin(), rows.end(), phrase) == rows.end()) rows.push_back(phrase);
       }
     }
+    std::erase_if(rows, [&](const auto& row) { return !accepts(row.current); });
+    sort_best_first(rows);
   }
-  std::erase_if(rows, [&](const auto& row) { return !accepts(row.current); });
-  sort_best_first(rows);
 
   auto values = rows_->dictionary_values(model, key);
   if (!values) return std::unexpected(std::move(values.error()));
+  std::vector<model::Unigram> extras;
   if (!(*values)->empty()) {
-    // The words listed so far, by view: the scored rows (which the reserve
-    // keeps in place) and the memo's values.
-    rows.reserve(rows.size() + (*values)->size());
-    std::unordered_set<std::string_view> listed;
-    listed.reserve(rows.capacity());
-    for (const auto& row : rows) listed.insert(row.current);
+    // The words listed so far, by view, sorted: the scored rows, then
+    // the memo's values as they are added.
+    const auto& scored = as_stored ? stored_rows : rows;
+    std::vector<std::string_view> listed;
+    listed.reserve(scored.size() + (*values)->size());
+    for (const auto& row : scored) listed.push_back(row.current);
+    std::sort(listed.begin(), listed.end());
     for (const auto& value : **values) {
-      if (!filter_->accepts(value) || !listed.insert(value).second) continue;
-      rows.push_back(model::Unigram{std::string(key), value, defaults_.word_score, defaults_.backoff});
+      if (!filter_->accepts(value)) continue;
+      auto place = std::lower_bound(listed.begin(), listed.end(), std::string_view(value));
+      if (place != listed.end() && *place == value) continue;
+      listed.insert(place, value);
+      extras.push_back(model::Unigram{std::string(key), value, defaults_.word_score, defaults_.backoff});
     }
   }
+  if (as_stored && (!extras.empty() || stored_rows.empty())) {
+    rows = stored_rows;
+    as_stored = false;
+  }
+  if (as_stored) {
+    auto list = std::make_shared<const WordList>(*stored);
+    caches_->words.insert(key, list);
+    caches_->built_words.insert(key, list);
+    return list;
+  }
+  rows.insert(rows.end(), std::make_move_iterator(extras.begin()), std::make_move_iterator(extras.end()));
   if (rows.empty()) {
     if (auto text = passthrough_text(key)) {
       rows.push_back(model::Unigram{std::string(key), std::move(*text), defaults_.word_score,
@@ -149,11 +179,7 @@ model::ModelResult<std::shared_ptr<const PairTable>> LanguageModel::pair_list(
     }
   }
   if (const auto* hit = caches_->pairs.find(pair_key)) return *hit;
-  if (const auto* built = caches_->built_pairs.find(pair_key)) {
-    std::shared_ptr<const PairTable> table = *built;
-    caches_->pairs.insert(pair_key, table);
-    return table;
-  }
+  if (const auto* built = caches_->built_pairs.find(pair_key)) return *built;
   auto stored = rows_->bigrams(model, pair_key);
   if (!stored) return std::unexpected(std::move(stored.error()));
   std::vector<model::Bigram> rows = **stored;
@@ -179,10 +205,10 @@ void LanguageModel::apply_override(std::string_view key, std::shared_ptr<const W
                             [&](const auto& row) { return row.current == word; });
   if (found == words->rows.end()) return;
   if (found != words->rows.begin()) {
-    auto moved = std::make_shared<WordList>(*words);
-    auto position = moved->rows.begin() + (found - words->rows.begin());
-    std::rotate(moved->rows.begin(), position, position + 1);
-    words = std::move(moved);
+    std::vector<model::Unigram> moved(words->rows.begin(), words->rows.end());
+    auto position = moved.begin() + (found - words->rows.begin());
+    std::rotate(moved.begin(), position, position + 1);
+    words = std::make_shared<const WordList>(std::move(moved));
   }
   if (pairs) {
     if (const auto* start = pairs->find(std::string_view()); start != nullptr && !start->empty()) {

@@ -89,6 +89,9 @@ class LanguageModel {
   const table::CandidateFilter& filter() const noexcept { return *filter_; }
   // Model rows shared by this model and its copies (queries made so far).
   const ModelRows& model_rows() const noexcept { return *rows_; }
+  // From now on every key is asked of the model, none answered from the
+  // gaps between known keys: the reference that the gaps are checked on.
+  void query_every_key() { rows_ = std::make_shared<ModelRows>(false); }
 
  private:
   // The two list caches, and below them a larger memo of every list built

@@ -7,6 +7,15 @@
 // copies, including the rollback copies a session takes: it holds nothing
 // a rollback would have to undo. One memo belongs to one model; it must
 // always be asked with the same ModelDatabase. Failures are not memoised.
+//
+// Most keys a lattice asks for do not exist (long spans, spans with the
+// start or end marker). After each lookup of a reading key (unigrams and
+// the phonetic dictionary) the memo also asks for the next key the column
+// holds, and remembers the gap between the two (KeyGaps): a later key
+// inside a known gap is answered with no rows and no query.
+// That needs the column to compare as bytes (a TEXT column with the BINARY
+// collation in a UTF-8 database); for any other column every key is
+// queried. A failed gap lookup is ignored, since it only saves queries.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +29,7 @@
 #include "model/model_database.h"
 #include "model/records.h"
 #include "smart/key_cache.h"
+#include "smart/key_gaps.h"
 
 namespace ferrolune::smart {
 
@@ -32,7 +42,8 @@ class ModelRows {
   // Keys remembered per kind; beyond that the earliest key is forgotten.
   static constexpr std::size_t kCapacity = 8192;
 
-  ModelRows() = default;
+  // `skip_gaps` false queries every key, as a reference for the memo.
+  explicit ModelRows(bool skip_gaps = true) : skip_gaps_(skip_gaps) {}
 
   // The rows of `unigrams` for the reading key, in stored order.
   model::ModelResult<std::shared_ptr<const UnigramRows>> unigrams(const model::ModelDatabase& model,
@@ -47,15 +58,35 @@ class ModelRows {
   // The model's largest unigram probability (max_unigram_probability).
   model::ModelResult<double> max_probability(const model::ModelDatabase& model);
 
-  // Number of SQL queries run so far (for tests and measurements).
+  // Number of SQL queries run so far (for tests and measurements): row
+  // queries, and separately the next-key lookups that learn gaps.
   std::size_t queries() const noexcept { return queries_; }
+  std::size_t gap_lookups() const noexcept { return gap_lookups_; }
+
+  // The key columns the memo keeps gaps of.
+  enum class Column { Unigrams, Dictionary, Bigrams };
+  struct Gaps {
+    KeyGaps keys{kCapacity};
+    std::optional<bool> comparable;  // as bytes; checked on first use
+  };
 
  private:
+  template <class Rows, class Query>
+  model::ModelResult<std::shared_ptr<const Rows>> memoised(const model::ModelDatabase& model,
+                                                           KeyCache<std::shared_ptr<const Rows>>& cache,
+                                                           Column column, std::string_view key,
+                                                           Query query);
+  void learn_gap(const model::ModelDatabase& model, Column column, std::string_view key,
+                 bool found);
+
   KeyCache<std::shared_ptr<const UnigramRows>> unigrams_{kCapacity};
   KeyCache<std::shared_ptr<const DictionaryValues>> values_{kCapacity};
   KeyCache<std::shared_ptr<const BigramRows>> bigrams_{kCapacity};
+  Gaps gaps_[3];
   std::optional<double> max_probability_;
   std::size_t queries_ = 0;
+  std::size_t gap_lookups_ = 0;
+  bool skip_gaps_ = true;
 };
 
 }  // namespace ferrolune::smart

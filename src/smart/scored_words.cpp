@@ -15,19 +15,21 @@ auto lower_bound_by_key(Entries& entries, std::string_view key) {
 }  // namespace
 
 BackoffMap::BackoffMap(std::span<const model::Unigram> rows) {
-  entries_.reserve(rows.size());
-  for (const auto& row : rows) entries_.emplace_back(row.current, row.backoff);
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  auto last = std::unique(entries_.begin(), entries_.end(),
-                          [](const auto& a, const auto& b) { return a.first == b.first; });
-  entries_.erase(last, entries_.end());
+  first_rows_.resize(rows.size());
+  for (std::uint32_t i = 0; i < first_rows_.size(); ++i) first_rows_[i] = i;
+  const auto by_word = [&](std::uint32_t a, std::uint32_t b) { return rows[a].current < rows[b].current; };
+  std::stable_sort(first_rows_.begin(), first_rows_.end(), by_word);
+  auto last = std::unique(first_rows_.begin(), first_rows_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return rows[a].current == rows[b].current;
+  });
+  first_rows_.erase(last, first_rows_.end());
 }
 
-std::optional<double> BackoffMap::find(std::string_view word) const {
-  auto found = lower_bound_by_key(entries_, word);
-  if (found == entries_.end() || found->first != word) return std::nullopt;
-  return found->second;
+std::optional<double> BackoffMap::find(std::span<const model::Unigram> rows, std::string_view word) const {
+  auto found = std::lower_bound(first_rows_.begin(), first_rows_.end(), word,
+                                [&](std::uint32_t row, std::string_view w) { return rows[row].current < w; });
+  if (found == first_rows_.end() || rows[*found].current != word) return std::nullopt;
+  return rows[*found].backoff;
 }
 
 bool WordList::contains(std::string_view word) const {

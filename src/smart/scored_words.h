@@ -5,6 +5,8 @@
 // nodes and caches that use them.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,28 +19,38 @@
 namespace ferrolune::smart {
 
 // Word -> backoff, looked up when the word is the previous word. A word
-// listed twice keeps the backoff of its first (best) row.
+// listed twice keeps the backoff of its first (best) row. The map holds
+// only row numbers; it is asked with the rows it was built from.
 class BackoffMap {
  public:
   BackoffMap() = default;
   explicit BackoffMap(std::span<const model::Unigram> rows);
 
-  std::optional<double> find(std::string_view word) const;
-  bool empty() const noexcept { return entries_.empty(); }
+  std::optional<double> find(std::span<const model::Unigram> rows, std::string_view word) const;
+  bool empty() const noexcept { return first_rows_.empty(); }
 
  private:
-  std::vector<std::pair<std::string, double>> entries_;  // sorted by word
+  std::vector<std::uint32_t> first_rows_;  // each word's first row, by word
 };
 
+// The rows either belong to the list or are shared with the model's row
+// memo, when the stored rows are already the list (the common case for a
+// syllable's characters): copies share them too.
 struct WordList {
-  std::vector<model::Unigram> rows;  // best first
-  BackoffMap backoffs;               // of `rows`
+  std::span<const model::Unigram> rows;  // best first
+  BackoffMap backoffs;                   // of `rows`
 
   WordList() = default;
   explicit WordList(std::vector<model::Unigram> sorted_rows)
-      : rows(std::move(sorted_rows)), backoffs(rows) {}
+      : WordList(std::make_shared<const std::vector<model::Unigram>>(std::move(sorted_rows))) {}
+  explicit WordList(std::shared_ptr<const std::vector<model::Unigram>> sorted_rows)
+      : rows(*sorted_rows), backoffs(rows), storage_(std::move(sorted_rows)) {}
 
   bool contains(std::string_view word) const;
+  std::optional<double> backoff(std::string_view word) const { return backoffs.find(rows, word); }
+
+ private:
+  std::shared_ptr<const std::vector<model::Unigram>> storage_;
 };
 
 struct PairWord {

@@ -12,8 +12,8 @@ ScoredWord word_score(const ScoredNode& node, std::string_view previous, bool us
     return {best.current, best.probability};
   }
   double backoff = defaults.backoff;
-  if (node.backoffs != nullptr) {
-    if (auto known = node.backoffs->find(previous)) backoff = *known;
+  if (node.previous_words != nullptr) {
+    if (auto known = node.previous_words->backoff(previous)) backoff = *known;
   }
   ScoredWord choice = has_words
                           ? ScoredWord{node.words->rows.front().current,

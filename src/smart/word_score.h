@@ -27,12 +27,13 @@ struct ScoringDefaults {
 };
 
 // What a node contributes to its score. `lock` and `pairs` may be null;
-// `backoffs` are those of the previous node's words and may be null.
+// `previous_words` are the previous node's words, whose backoffs apply,
+// and may be null.
 struct ScoredNode {
   const std::string* lock = nullptr;
   const WordList* words = nullptr;
   const PairTable* pairs = nullptr;
-  const BackoffMap* backoffs = nullptr;
+  const WordList* previous_words = nullptr;
 };
 
 struct ScoredWord {

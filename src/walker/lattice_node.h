@@ -33,7 +33,7 @@ struct LatticeNode {
 
   smart::ScoredNode scored() const noexcept {
     return {lock ? &*lock : nullptr, words.get(), pairs.get(),
-            previous_words ? &previous_words->backoffs : nullptr};
+            previous_words.get()};
   }
 };
 

@@ -72,6 +72,11 @@ model::ModelResult<void> SmartConverter::add_node(const model::ModelDatabase& mo
 }
 
 model::ModelResult<void> SmartConverter::complete_lattice(const model::ModelDatabase& model) {
+  return complete_spans(model, 0);
+}
+
+model::ModelResult<void> SmartConverter::complete_spans(const model::ModelDatabase& model,
+                                                        std::size_t settled) {
   const std::size_t positions = readings_.size() + 2;
   std::string plain;
   std::string alias;
@@ -84,6 +89,7 @@ model::ModelResult<void> SmartConverter::complete_lattice(const model::ModelData
         plain += position_key(start + span - 1);
         if (group) alias += position_key(start + span - 1);
       }
+      if (start + span <= settled) continue;
       for (int pass = 0; pass < (group ? 2 : 1); ++pass) {
         const std::string& key = pass == 0 ? plain : alias;
         // An existing node already holds this key's list.
@@ -97,6 +103,7 @@ model::ModelResult<void> SmartConverter::complete_lattice(const model::ModelData
       }
     }
   }
+  complete_ = true;
   return {};
 }
 
@@ -142,7 +149,9 @@ model::ModelResult<bool> SmartConverter::insert_reading(const model::ModelDataba
   nodes_ = std::move(kept);
   sort_nodes();
   readings_.insert(readings_.begin() + static_cast<std::ptrdiff_t>(index), std::move(key));
-  if (auto completed = complete_lattice(model); !completed) {
+  // Spans that end at or before the new reading's position cover the same
+  // readings as before, and their nodes were kept.
+  if (auto completed = complete_spans(model, complete_ ? i : 0); !completed) {
     *this = std::move(saved);
     return std::unexpected(std::move(completed.error()));
   }
@@ -174,7 +183,9 @@ model::ModelResult<void> SmartConverter::delete_reading(const model::ModelDataba
   nodes_ = std::move(kept);
   sort_nodes();
   readings_.erase(readings_.begin() + static_cast<std::ptrdiff_t>(index));
-  if (auto completed = complete_lattice(model); !completed) {
+  // Spans that end before position i cover the same readings as before,
+  // and their nodes were kept.
+  if (auto completed = complete_spans(model, complete_ && i > 0 ? i - 1 : 0); !completed) {
     *this = std::move(saved);
     return std::unexpected(std::move(completed.error()));
   }
@@ -209,6 +220,8 @@ std::optional<TakenSegment> SmartConverter::take_leading_segment() {
   nodes_ = std::move(kept);
   readings_.erase(readings_.begin(),
                   readings_.begin() + static_cast<std::ptrdiff_t>(std::min(span, readings_.size())));
+  // The start marker now meets readings no completion has joined it with.
+  complete_ = false;
   walk();
   return taken;
 }
@@ -217,6 +230,7 @@ void SmartConverter::clear() {
   readings_.clear();
   nodes_.clear();
   path_.clear();
+  complete_ = false;
 }
 
 model::ModelResult<bool> SmartConverter::has_words(const model::ModelDatabase& model,
@@ -254,6 +268,7 @@ model::ModelResult<bool> SmartConverter::reconfigure(
   lm_.install(std::move(learning), switches);
   nodes_.clear();
   path_.clear();
+  complete_ = false;
   if (!readings_.empty()) {
     if (auto completed = complete_lattice(model); !completed) {
       *this = std::move(saved);

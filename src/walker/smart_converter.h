@@ -105,6 +105,10 @@ class SmartConverter {
   std::vector<userdata::LearningChange> take_learning_changes();
 
  private:
+  // Adds the missing nodes of every span that ends after position
+  // `settled` (0: of every span). Spans ending at or before it are
+  // skipped: the caller knows them to be unchanged since a completion.
+  model::ModelResult<void> complete_spans(const model::ModelDatabase& model, std::size_t settled);
   std::string_view position_key(std::size_t position) const;
   // The index of the node (start, span, key), or nodes_.size().
   std::size_t find_node(std::size_t start, std::size_t span, std::string_view key) const;
@@ -118,6 +122,9 @@ class SmartConverter {
   std::vector<PathStep> path_;
   smart::LanguageModel lm_;
   bool use_bigrams_ = true;
+  // Every span of the readings has been looked at by a completion since
+  // they last changed other than through insert_reading or delete_reading.
+  bool complete_ = false;
   std::vector<userdata::LearningChange> queued_;
 };
 

@@ -55,6 +55,46 @@ TEST(WordList, ModelRowsThenPhrasesThenDictionaryExtrasWithDefaults) {
   EXPECT_EQ(lm.defaults(), (ScoringDefaults{-7.0, -0.7}));
 }
 
+// Stored rows that are already the list are shared as they are; any
+// change (a new phrase, a refused word, rows out of order, dictionary
+// extras) makes a list of its own.
+TEST(WordList, StoredRowsAreUsedAsTheyAreOnlyWhenNothingChangesThem) {
+  Model m(
+      "INSERT INTO unigrams VALUES ('AA', '甲', -1.0, -0.1), ('AA', '乙', -2.0, -0.2),"
+      " ('BB', '丙', -2.0, 0.0), ('BB', '丁', -1.0, 0.0), ('CC', '戊', -1.0, 0.0);"
+      "INSERT INTO \"Mandarin-bpmf-cin\" VALUES ('AA', '乙'), ('CC', '戊'), ('CC', '己');");
+  struct Case {
+    std::string key;
+    std::vector<model::Unigram> phrases;
+    std::string refused;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"AA", {}, "", {"甲", "乙"}},
+      {"AA", {{"AA", "甲", -1.0, -0.1}}, "", {"甲", "乙"}},
+      {"AA", {{"AA", "辛", -1.5, 0.0}}, "", {"甲", "辛", "乙"}},
+      {"AA", {}, "甲", {"乙"}},
+      {"BB", {}, "", {"丁", "丙"}},
+      {"CC", {}, "", {"戊", "己"}},
+  };
+  for (const auto& c : cases) {
+    auto learning = std::make_shared<userdata::LearningState>();
+    learning->phrases = c.phrases;
+    static std::string refused;
+    refused = c.refused;
+    auto refuse = +[](void*, const char* text, std::uint64_t length) {
+      return std::string_view(text, length) == refused ? 0 : 1;
+    };
+    LanguageModel lm(std::make_shared<table::CandidateFilter>(refuse, nullptr));
+    lm.install(learning, LearningSwitches{});
+    auto list = lm.word_list(m.get(), c.key);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(words_of(**list), c.words) << c.key << " " << c.refused;
+    if (c.key == "AA" && c.refused.empty()) {
+      EXPECT_EQ((*list)->backoff("乙"), -0.2);
+    }
+  }
+}
+
 TEST(WordList, PassthroughKeysAndDefaultsWithoutStarRows) {
   Model m("");
   LanguageModel lm;
@@ -96,7 +136,7 @@ TEST(WordScore, BackoffPairsAndSwitch) {
   for (const auto& c : cases) {
     std::vector<model::Bigram> rows{{"BB CC", "乙", "丁", c.pair}};
     PairTable pairs(rows);
-    ScoredNode node{nullptr, &words, &pairs, &previous.backoffs};
+    ScoredNode node{nullptr, &words, &pairs, &previous};
     auto scored = word_score(node, "乙", c.use_bigrams, ScoringDefaults{});
     EXPECT_EQ(scored.word, c.word) << c.pair;
     EXPECT_DOUBLE_EQ(scored.score, c.score) << c.pair;

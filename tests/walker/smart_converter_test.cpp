@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,44 @@ TEST(SmartConverter, LatticeNodesAndPath) {
   ASSERT_TRUE(unknown);
   EXPECT_FALSE(*unknown);
   EXPECT_EQ(c.readings().size(), 2u);
+}
+
+std::vector<std::string> node_places(const SmartConverter& c) {
+  std::vector<std::string> out;
+  for (const auto& node : c.nodes()) {
+    out.push_back(std::to_string(node.start) + "+" + std::to_string(node.span) + " " + node.key);
+  }
+  return out;
+}
+
+// Edits keep what they can of the lattice and complete only the spans
+// they touch; the result must be the lattice of the same readings built
+// afresh, markers included.
+TEST(SmartConverter, EditedLatticeEqualsOneBuiltAfresh) {
+  Model m(std::string(kTwoReadings) +
+          "INSERT INTO unigrams VALUES ('!BB', '始', -1.0, 0.0), ('BB$', '終', -1.0, 0.0),"
+          " ('BBAA', '丙甲', -2.5, 0.0), ('AABBAA', '甲丙甲', -4.0, 0.0), ('!AABB', '始始', -1.0, 0.0);");
+  std::mt19937 random(4);
+  SmartConverter c;
+  for (int step = 0; step < 300; ++step) {
+    const std::size_t n = c.readings().size();
+    if (n > 0 && (n >= 9 || random() % 3 == 0)) {
+      ASSERT_TRUE(c.delete_reading(m.get(), random() % n));
+    } else {
+      ASSERT_TRUE(c.insert_reading(m.get(), random() % (n + 1), random() % 2 ? "AA" : "BB"));
+    }
+    if (c.readings().empty()) continue;  // an emptied lattice keeps its two markers
+    const auto fresh = typed(m, c.readings());
+    ASSERT_EQ(node_places(c), node_places(fresh)) << "step " << step;
+    ASSERT_EQ(composed_text(c), composed_text(fresh)) << "step " << step;
+  }
+  // Taking the leading word puts the start marker before readings that no
+  // completion has joined it with yet.
+  auto t = typed(m, {"AA", "AA", "BB", "AA"});
+  ASSERT_TRUE(t.take_leading_segment());
+  ASSERT_TRUE(t.insert_reading(m.get(), t.readings().size(), "BB"));
+  const auto places = node_places(t);
+  EXPECT_EQ(places, node_places(typed(m, t.readings())));
 }
 
 TEST(SmartConverter, NoNodeSpansMoreThanEightPositions) {

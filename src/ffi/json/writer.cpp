@@ -1,18 +1,71 @@
 #include "ffi/json/writer.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace ferrolune::ffi::json {
 
 namespace {
 
-rapidjson::SizeType json_size(std::string_view text) {
-  return static_cast<rapidjson::SizeType>(text.size());
-}
+// The bytes a JSON string cannot hold as they are.
+constexpr auto kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
+  table['"'] = true;
+  table['\\'] = true;
+  return table;
+}();
 
 }  // namespace
+
+bool Writer::TextWriter::plain_text(std::string_view text) {
+  Prefix(rapidjson::kStringType);
+  char* out = os_->Push(text.size() + 2);
+  out[0] = '"';
+  std::memcpy(out + 1, text.data(), text.size());
+  out[text.size() + 1] = '"';
+  return EndValue(true);
+}
+
+bool Writer::TextWriter::text(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  Prefix(rapidjson::kStringType);
+  // At most six bytes for each input byte (\u00XX), and the quotes.
+  char* const begin = os_->Push(2 + text.size() * 6);
+  char* out = begin;
+  *out++ = '"';
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t run = at;
+    while (run < text.size() && !kNeedsEscape[static_cast<unsigned char>(text[run])]) ++run;
+    std::memcpy(out, text.data() + at, run - at);
+    out += run - at;
+    if (run == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[run]);
+    *out++ = '\\';
+    switch (c) {
+      case '"': *out++ = '"'; break;
+      case '\\': *out++ = '\\'; break;
+      case '\b': *out++ = 'b'; break;
+      case '\t': *out++ = 't'; break;
+      case '\n': *out++ = 'n'; break;
+      case '\f': *out++ = 'f'; break;
+      case '\r': *out++ = 'r'; break;
+      default:
+        *out++ = 'u';
+        *out++ = '0';
+        *out++ = '0';
+        *out++ = kHex[c >> 4];
+        *out++ = kHex[c & 0xF];
+    }
+    at = run + 1;
+  }
+  *out++ = '"';
+  os_->Pop(static_cast<std::size_t>(begin + 2 + text.size() * 6 - out));
+  return EndValue(true);
+}
 
 void Writer::check(bool written, const char* what) {
   if (!written && error_.empty()) error_ = std::string("could not write ") + what;
@@ -38,12 +91,8 @@ Writer& Writer::end_array() {
   return *this;
 }
 
-Writer& Writer::key(std::string_view name) {
-  if (name.size() > std::numeric_limits<rapidjson::SizeType>::max()) {
-    check(false, "a member name longer than 4 GiB");
-    return *this;
-  }
-  check(writer_.Key(name.data(), json_size(name)), "a member name");
+Writer& Writer::key(Name name) {
+  check(writer_.plain_text(name.text()), "a member name");
   return *this;
 }
 
@@ -53,7 +102,7 @@ Writer& Writer::string(std::string_view text) {
     writer_.Null();
     return *this;
   }
-  check(writer_.String(text.data(), json_size(text)), "a string");
+  check(writer_.text(text), "a string");
   return *this;
 }
 
