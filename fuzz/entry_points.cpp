@@ -2,9 +2,9 @@
 // interface: the first byte picks the entry point, the rest is its text.
 // No input may crash, leak or trip a sanitizer; every call must return a
 // known status, and every failure must leave a message. The session forgets
-// what an input taught it before the next input, so that every input starts
-// from the same learned state (a crash replays from its input alone) and
-// learned data does not pile up and slow the run down.
+// what an input taught it (learning and user phrases) before the next input,
+// so that every input starts from the same learned state (a crash replays
+// from its input alone) and learned data does not pile up and slow the run.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -76,9 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1: {
       check(ferrolune_session_input(session, text, length, &result));
-      keep(&result);
-      static const std::string reset = R"({"type":"reset_learning"})";
-      check(ferrolune_session_input(session, reset.data(), reset.size(), &result));
+      static const std::string resets[] = {R"({"type":"reset_learning"})",
+                                           R"({"type":"replace_user_phrases","phrases":[]})"};
+      for (const std::string& reset : resets) {
+        keep(&result);
+        check(ferrolune_session_input(session, reset.data(), reset.size(), &result));
+      }
       break;
     }
     case 2: check(ferrolune_validate_user_archive(text, length)); break;

@@ -60,8 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ferrolune_result* result = nullptr;
   if (ferrolune_session_input(session, operation.data(), operation.size(), &result) != FERROLUNE_OK) std::abort();
   ferrolune_result_free(&result);
-  static const std::string reset = R"({"type":"reset_learning"})";
-  if (ferrolune_session_input(session, reset.data(), reset.size(), &result) != FERROLUNE_OK) std::abort();
-  ferrolune_result_free(&result);
+  // Learning and user phrases both go, so nothing piles up across inputs.
+  static const std::string resets[] = {R"({"type":"reset_learning"})",
+                                       R"({"type":"replace_user_phrases","phrases":[]})"};
+  for (const std::string& reset : resets) {
+    if (ferrolune_session_input(session, reset.data(), reset.size(), &result) != FERROLUNE_OK) std::abort();
+    ferrolune_result_free(&result);
+  }
   return 0;
 }
