@@ -60,6 +60,10 @@ TEST(JsonReader, RefusesWithANamedProblemAndPosition) {
       {R"({"x":1} 2)", "syntax error: the document root must not be followed by other values at line 1 column 9"},
       {"", "syntax error: the document is empty at line 1 column 1"},
       {R"({"x":1,)", "syntax error: missing a name for object member at line 1 column 8"},
+      // An escaped low surrogate alone would decode to bytes that are not UTF-8.
+      {R"({"x":1,"\udc00":2})", "syntax error: the surrogate pair in string is invalid at line 1 column 8"},
+      {R"({"x":1,"flag":"a\ude05b"})", "syntax error: the surrogate pair in string is invalid at line 1 column 15"},
+      {R"({"x":1,"flag":"\ud800"})", "syntax error: the surrogate pair in string is invalid at line 1 column 16"},
   };
   for (const Case& c : cases) {
     Reader reader(c.text);

@@ -64,12 +64,10 @@ class Tokenizer {
     return true;
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
-    push(TokenKind::String).text.assign(text, length);
-    return true;
+    return text_token(TokenKind::String, text, length);
   }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
-    push(TokenKind::Key).text.assign(text, length);
-    return true;
+    return text_token(TokenKind::Key, text, length);
   }
   bool StartObject() { return mark(TokenKind::StartObject, 0); }
   bool EndObject(rapidjson::SizeType) { return mark(TokenKind::EndObject, 0); }
@@ -77,10 +75,25 @@ class Tokenizer {
   bool EndArray(rapidjson::SizeType) { return mark(TokenKind::EndArray, 0); }
   bool Double(double) { return false; }  // never called: numbers come as text
 
-  // A number the handler refused, in RapidJSON's words, and its offset.
+  // A number or text the handler refused, in RapidJSON's words, and its offset.
   const std::optional<std::pair<std::string, std::size_t>>& failure() const { return failure_; }
 
  private:
+  // The source is valid UTF-8, but RapidJSON 1.1.0 decodes an escaped low
+  // surrogate that follows no high one (\udc00) into bytes that are not
+  // UTF-8. Such a text is refused with RapidJSON's words for a broken pair,
+  // so that no string read from a document can carry it further.
+  bool text_token(TokenKind kind, const char* text, rapidjson::SizeType length) {
+    const std::string_view value(text, length);
+    if (!base::is_valid_utf8(value)) {
+      failure_ = {rapidjson::GetParseError_En(rapidjson::kParseErrorStringUnicodeSurrogateInvalid),
+                  stream_.Tell()};
+      return false;
+    }
+    push(kind).text.assign(value);
+    return true;
+  }
+
   bool mark(TokenKind kind, std::size_t consumed) {
     push(kind, consumed);
     return true;
