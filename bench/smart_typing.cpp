@@ -2,7 +2,8 @@
 // development corpus key by key on the standard layout, through
 // ferrolune_session_new and ferrolune_session_input on the compiled model,
 // first choice, no learning. Prints character accuracy, exact clauses, the
-// time of each key press (min, median, p99, max), of each clause (median,
+// time of each key press (min, median, p99, max; also in the typing
+// thread's CPU time, which leaves out preemption), of each clause (median,
 // p99), of session creation, and a checksum of every converted clause so
 // that a faster engine can show it converts exactly as before.
 //
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -84,6 +86,14 @@ double at_quantile(std::vector<double> values, double q) {
 }
 
 double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// The CPU time this thread has used, in microseconds: a key's share of it
+// leaves out the time the scheduler gave other jobs while the key ran.
+double thread_cpu_micros() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 constexpr std::uint64_t kChecksumStart = 1469598103934665603ull;
 
@@ -182,6 +192,7 @@ void smart_typing_corpus(benchmark::State& state) {
       return;
     }
     std::vector<double> key_us;
+    std::vector<double> key_cpu_us;
     std::vector<double> clause_us;
     // The same times by kind of key: the key that completes a syllable
     // (one met before in this session, or met for the first time), the
@@ -204,9 +215,11 @@ void smart_typing_corpus(benchmark::State& state) {
         const auto operations = syllable_keys(reading);
         for (const std::string& operation : operations) {
           ferrolune_result* result = nullptr;
+          const double cpu_begin = thread_cpu_micros();
           const auto begin = Clock::now();
           const int32_t status = ferrolune_session_input(session, operation.data(), operation.size(), &result);
           const double took = micros(Clock::now() - begin);
+          key_cpu_us.push_back(thread_cpu_micros() - cpu_begin);
           key_us.push_back(took);
           const bool completing = &operation == &operations.back();
           (first_key              ? first_us
@@ -251,6 +264,7 @@ void smart_typing_corpus(benchmark::State& state) {
         "smart typing: %zu clauses, %zu key presses (%zu failed) on %s\n"
         "  character accuracy %.2f %%, exact clauses %.1f %%\n"
         "  per key press: min %.1f us, median %.1f us, p99 %.1f us, max %.1f us\n"
+        "    the typing thread's CPU time (without time taken by other jobs): median %.1f us, p99 %.1f us, max %.1f us\n"
         "    completing a syllable met before (%zu): median %.1f us, p99 %.1f us, max %.1f us\n"
         "    completing a syllable met for the first time (%zu): median %.1f us, p99 %.1f us, max %.1f us\n"
         "    first of a clause (%zu): median %.1f us, p99 %.1f us, max %.1f us\n"
@@ -262,6 +276,7 @@ void smart_typing_corpus(benchmark::State& state) {
         100.0 * static_cast<double>(correct) / static_cast<double>(std::max<std::size_t>(characters, 1)),
         100.0 * static_cast<double>(exact) / static_cast<double>(std::max<std::size_t>(clauses, 1)),
         at_quantile(key_us, 0), at_quantile(key_us, 0.5), at_quantile(key_us, 0.99), at_quantile(key_us, 1),
+        at_quantile(key_cpu_us, 0.5), at_quantile(key_cpu_us, 0.99), at_quantile(key_cpu_us, 1),
         completing_us.size(), at_quantile(completing_us, 0.5), at_quantile(completing_us, 0.99),
         at_quantile(completing_us, 1), new_syllable_us.size(), at_quantile(new_syllable_us, 0.5),
         at_quantile(new_syllable_us, 0.99), at_quantile(new_syllable_us, 1), first_us.size(), at_quantile(first_us, 0.5), at_quantile(first_us, 0.99),
