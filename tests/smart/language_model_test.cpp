@@ -3,32 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/model_database.h"
 #include "smart/word_score.h"
-#include "support/sqlite_fixture.h"
-#include "support/temp_dir.h"
+#include "support/opened_model.h"
 
 namespace ferrolune::smart {
 namespace {
 
-class Model {
- public:
-  explicit Model(const std::string& script) {
-    test::write_sqlite(dir_.file("m.db"), std::string(test::kMinimalModelSchema) + script);
-    auto opened = model::open_model_database(dir_.file("m.db").string());
-    if (!opened) throw std::runtime_error(opened.error().message());
-    db_.emplace(std::move(*opened));
-  }
-  const model::ModelDatabase& get() const { return *db_; }
-
- private:
-  test::TempDir dir_;
-  std::optional<model::ModelDatabase> db_;
-};
+using Model = test::OpenedModel;
 
 std::vector<std::string> words_of(const WordList& list) {
   std::vector<std::string> out;

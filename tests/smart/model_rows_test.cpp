@@ -2,32 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "model/model_database.h"
-#include "support/sqlite_fixture.h"
-#include "support/temp_dir.h"
+#include "support/opened_model.h"
 
 namespace ferrolune::smart {
 namespace {
 
-class Model {
- public:
-  explicit Model(const std::string& script, std::string_view schema = test::kMinimalModelSchema) {
-    test::write_sqlite(dir_.file("m.db"), std::string(schema) + script);
-    auto opened = model::open_model_database(dir_.file("m.db").string());
-    if (!opened) throw std::runtime_error(opened.error().message());
-    db_.emplace(std::move(*opened));
-  }
-  const model::ModelDatabase& get() const { return *db_; }
-
- private:
-  test::TempDir dir_;
-  std::optional<model::ModelDatabase> db_;
-};
+using Model = test::OpenedModel;
 
 std::vector<std::string> currents(const UnigramRows& rows) {
   std::vector<std::string> out;

@@ -9,27 +9,13 @@
 #include <vector>
 
 #include "model/model_database.h"
-#include "support/sqlite_fixture.h"
-#include "support/temp_dir.h"
+#include "support/opened_model.h"
 #include "walker/smart_candidates.h"
 
 namespace ferrolune::walker {
 namespace {
 
-class Model {
- public:
-  explicit Model(const std::string& script) {
-    test::write_sqlite(dir_.file("m.db"), std::string(test::kMinimalModelSchema) + script);
-    auto opened = model::open_model_database(dir_.file("m.db").string());
-    if (!opened) throw std::runtime_error(opened.error().message());
-    db_.emplace(std::move(*opened));
-  }
-  const model::ModelDatabase& get() const { return *db_; }
-
- private:
-  test::TempDir dir_;
-  std::optional<model::ModelDatabase> db_;
-};
+using Model = test::OpenedModel;
 
 constexpr const char* kTwoReadings =
     "INSERT INTO unigrams VALUES ('AA', '甲', -2.0, 0.0), ('AA', '乙', -3.0, 0.0),"
