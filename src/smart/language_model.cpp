@@ -128,39 +128,42 @@ model::ModelResult<std::shared_ptr<const WordList>> LanguageModel::word_list(
 
   auto values = rows_->dictionary_values(model, key);
   if (!values) return std::unexpected(std::move(values.error()));
+  // The scored words by word: what the dictionary's values are checked
+  // against, and the list's own map when the dictionary adds nothing.
+  const UnigramRows& scored = as_stored ? stored_rows : rows;
+  BackoffMap scored_words(scored);
   std::vector<model::Unigram> extras;
   if (!(*values)->empty()) {
-    // The words listed so far, by view, sorted: the scored rows, then
-    // the memo's values as they are added.
-    const auto& scored = as_stored ? stored_rows : rows;
-    std::vector<std::string_view> listed;
-    listed.reserve(scored.size() + (*values)->size());
-    for (const auto& row : scored) listed.push_back(row.current);
-    std::sort(listed.begin(), listed.end());
+    std::vector<std::string_view> added;  // sorted
     for (const auto& value : **values) {
       if (!filter_->accepts(value)) continue;
-      auto place = std::lower_bound(listed.begin(), listed.end(), std::string_view(value));
-      if (place != listed.end() && *place == value) continue;
-      listed.insert(place, value);
+      if (scored_words.find(scored, value)) continue;
+      auto place = std::lower_bound(added.begin(), added.end(), std::string_view(value));
+      if (place != added.end() && *place == value) continue;
+      added.insert(place, value);
       extras.push_back(model::Unigram{std::string(key), value, defaults_.word_score, defaults_.backoff});
     }
   }
-  if (as_stored && (!extras.empty() || stored_rows.empty())) {
-    rows = stored_rows;
-    as_stored = false;
-  }
-  if (as_stored) {
-    auto list = std::make_shared<const WordList>(*stored);
+  if (extras.empty() && !scored.empty()) {
+    auto storage = as_stored ? *stored : std::make_shared<const UnigramRows>(std::move(rows));
+    auto list = std::make_shared<const WordList>(std::move(storage), std::move(scored_words));
     caches_->words.insert(key, list);
     caches_->built_words.insert(key, list);
     return list;
   }
+  if (as_stored) rows = stored_rows;
   rows.insert(rows.end(), std::make_move_iterator(extras.begin()), std::make_move_iterator(extras.end()));
   if (rows.empty()) {
     if (auto text = passthrough_text(key)) {
       rows.push_back(model::Unigram{std::string(key), std::move(*text), defaults_.word_score,
                                     defaults_.backoff});
     }
+  }
+  // Most spans of a lattice have no words; their lists are all the same
+  // empty list, not worth a place in the caches.
+  if (rows.empty()) {
+    static const auto kEmpty = std::make_shared<const WordList>();
+    return kEmpty;
   }
   auto list = std::make_shared<const WordList>(std::move(rows));
   caches_->words.insert(key, list);

@@ -12,17 +12,43 @@ auto lower_bound_by_key(Entries& entries, std::string_view key) {
                           [](const auto& entry, std::string_view k) { return entry.first < k; });
 }
 
+// The first eight bytes of a word as a number that orders as the bytes
+// do; shorter words are padded with zero bytes, so equal numbers still
+// need the texts compared.
+std::uint64_t leading_bytes(std::string_view word) noexcept {
+  std::uint64_t lead = 0;
+  const std::size_t count = std::min<std::size_t>(word.size(), 8);
+  for (std::size_t i = 0; i < count; ++i) {
+    lead |= static_cast<std::uint64_t>(static_cast<unsigned char>(word[i])) << (56 - 8 * i);
+  }
+  return lead;
+}
+
 }  // namespace
 
 BackoffMap::BackoffMap(std::span<const model::Unigram> rows) {
-  first_rows_.resize(rows.size());
-  for (std::uint32_t i = 0; i < first_rows_.size(); ++i) first_rows_[i] = i;
-  const auto by_word = [&](std::uint32_t a, std::uint32_t b) { return rows[a].current < rows[b].current; };
-  std::stable_sort(first_rows_.begin(), first_rows_.end(), by_word);
-  auto last = std::unique(first_rows_.begin(), first_rows_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return rows[a].current == rows[b].current;
+  // Sorted by word, each word's rows in row order, so the first of equal
+  // words is its best row. Most words are one or two characters, which the
+  // leading eight bytes already tell apart without comparing the texts.
+  struct Entry {
+    std::uint64_t lead;
+    std::uint32_t row;
+  };
+  std::vector<Entry> entries(rows.size());
+  for (std::uint32_t i = 0; i < entries.size(); ++i) entries[i] = Entry{leading_bytes(rows[i].current), i};
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.lead != b.lead) return a.lead < b.lead;
+    if (const int order = rows[a.row].current.compare(rows[b.row].current); order != 0) return order < 0;
+    return a.row < b.row;
   });
-  first_rows_.erase(last, first_rows_.end());
+  first_rows_.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0 && entries[i].lead == entries[i - 1].lead &&
+        rows[entries[i].row].current == rows[entries[i - 1].row].current) {
+      continue;
+    }
+    first_rows_.push_back(entries[i].row);
+  }
 }
 
 std::optional<double> BackoffMap::find(std::span<const model::Unigram> rows, std::string_view word) const {

@@ -45,6 +45,9 @@ struct WordList {
       : WordList(std::make_shared<const std::vector<model::Unigram>>(std::move(sorted_rows))) {}
   explicit WordList(std::shared_ptr<const std::vector<model::Unigram>> sorted_rows)
       : rows(*sorted_rows), backoffs(rows), storage_(std::move(sorted_rows)) {}
+  // `backoffs` must be the map of exactly these rows.
+  WordList(std::shared_ptr<const std::vector<model::Unigram>> sorted_rows, BackoffMap backoffs_of_rows)
+      : rows(*sorted_rows), backoffs(std::move(backoffs_of_rows)), storage_(std::move(sorted_rows)) {}
 
   bool contains(std::string_view word) const;
   std::optional<double> backoff(std::string_view word) const { return backoffs.find(rows, word); }
