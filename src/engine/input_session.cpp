@@ -7,6 +7,7 @@
 #include "engine/full_width.h"
 #include "engine/operation_checks.h"
 #include "engine/table_host.h"
+#include "smart/preloaded_rows.h"
 #include "userdata/learning_store.h"
 #include "userdata/user_schema.h"
 
@@ -60,6 +61,8 @@ InputSession::InputSession(SessionResources resources, std::string model_path,
   state_.learning = resources_.learning;
   if (!filter_) filter_ = table::CandidateFilter::accept_all();
   state_.smart.converter = walker::SmartConverter(filter_);
+  state_.smart.converter.language_model().use_preloaded_rows(
+      smart::shared_preloaded_rows(resources_.model, model_path_));
   state_.smart.converter.set_use_bigrams(config.smart.use_bigrams);
 }
 

@@ -27,6 +27,11 @@ std::optional<std::string> passthrough_text(std::string_view key) {
   return std::string(text);
 }
 
+const std::shared_ptr<const WordList>& empty_list() {
+  static const auto kEmpty = std::make_shared<const WordList>();
+  return kEmpty;
+}
+
 }  // namespace
 
 LearningSwitches learning_switches(const LearningOptions& options) noexcept {
@@ -159,12 +164,11 @@ model::ModelResult<std::shared_ptr<const WordList>> LanguageModel::word_list(
                                     defaults_.backoff});
     }
   }
-  // Most spans of a lattice have no words; their lists are all the same
-  // empty list, not worth a place in the caches.
-  if (rows.empty()) {
-    static const auto kEmpty = std::make_shared<const WordList>();
-    return kEmpty;
-  }
+  // Most spans of a lattice have no words. They share one empty list and
+  // take no place in the caches: asking the model's rows again is cheaper
+  // than a large cache of keys without words (they are mostly answered
+  // from known gaps).
+  if (rows.empty()) return empty_list();
   auto list = std::make_shared<const WordList>(std::move(rows));
   caches_->words.insert(key, list);
   caches_->built_words.insert(key, list);

@@ -89,6 +89,10 @@ class LanguageModel {
   const table::CandidateFilter& filter() const noexcept { return *filter_; }
   // Model rows shared by this model and its copies (queries made so far).
   const ModelRows& model_rows() const noexcept { return *rows_; }
+  // Rows of the same model read ahead for the whole process (nullptr: none).
+  void use_preloaded_rows(std::shared_ptr<const PreloadedRows> preloaded) {
+    rows_->use_preloaded(std::move(preloaded));
+  }
   // From now on every key is asked of the model, none answered from the
   // gaps between known keys: the reference that the gaps are checked on.
   void query_every_key() { rows_ = std::make_shared<ModelRows>(false); }

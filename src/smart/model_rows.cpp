@@ -1,65 +1,30 @@
 #include "smart/model_rows.h"
 
-#include <strings.h>
-
 #include <utility>
 
+#include "smart/preloaded_rows.h"
 #include "table/dictionary_queries.h"
 
 namespace ferrolune::smart {
 
 namespace {
 
-struct KeyColumn {
-  const char* table;
-  const char* column;
-  // Pair keys rarely fall into a gap another pair key left, so there the
-  // lookups cost more than they save.
-  bool gaps;
-  // The smallest key after ?1, in the order the column's index keeps.
-  std::string_view next_key_sql;
-};
-
-constexpr KeyColumn kKeyColumns[] = {
-    {"unigrams", "qstring", true, "SELECT qstring FROM unigrams WHERE qstring > ?1 ORDER BY qstring LIMIT 1"},
-    {"Mandarin-bpmf-cin", "key", true,
-     "SELECT key FROM \"Mandarin-bpmf-cin\" WHERE key > ?1 ORDER BY key LIMIT 1"},
-    {"bigrams", "qstring", false, "SELECT qstring FROM bigrams WHERE qstring > ?1 ORDER BY qstring LIMIT 1"},
-};
-
-// Whether SQLite compares the column's keys as our byte comparison does:
-// text stored as UTF-8, TEXT affinity (a text key is never converted to
-// a number), and the BINARY collation.
-bool compares_as_bytes(const model::Connection& connection, const KeyColumn& column) {
-  const char* declared = nullptr;
-  const char* collation = nullptr;
-  if (sqlite3_table_column_metadata(connection.get(), "main", column.table, column.column, &declared,
-                                    &collation, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return false;
-  }
-  if (declared == nullptr || collation == nullptr || strcasecmp(declared, "TEXT") != 0 ||
-      strcasecmp(collation, "BINARY") != 0) {
-    return false;
-  }
-  model::Statement encoding;
-  if (encoding.prepare(connection, "PRAGMA encoding") != SQLITE_OK || encoding.step() != SQLITE_ROW) {
-    return false;
-  }
-  return encoding.column_type(0) == SQLITE_TEXT && encoding.column_text(0) == "UTF-8";
-}
+// Pair keys rarely fall into a gap another pair key left, so there the
+// lookups cost more than they save.
+constexpr bool uses_gaps(KeyColumn column) { return column != KeyColumn::Bigrams; }
 
 }  // namespace
 
 template <class Rows, class Query>
 model::ModelResult<std::shared_ptr<const Rows>> ModelRows::memoised(
-    const model::ModelDatabase& model, KeyCache<std::shared_ptr<const Rows>>& cache, Column column,
+    const model::ModelDatabase& model, KeyCache<std::shared_ptr<const Rows>>& cache, KeyColumn column,
     std::string_view key, Query query) {
   if (const auto* hit = cache.find(key)) return *hit;
   // A key the query would refuse is never answered from a gap.
   const bool usable_key = key.find('\0') == std::string_view::npos;
   Gaps& gaps = gaps_[static_cast<int>(column)];
-  const bool gapped = skip_gaps_ && usable_key && kKeyColumns[static_cast<int>(column)].gaps;
-  if (gapped && gaps.keys.absent(key)) {
+  const bool gapped = skip_gaps_ && usable_key && uses_gaps(column);
+  if (gapped && (gaps.keys.absent(key) || (preloaded_ && preloaded_->absent(column, key)))) {
     static const auto kNone = std::make_shared<const Rows>();
     return kNone;
   }
@@ -72,41 +37,38 @@ model::ModelResult<std::shared_ptr<const Rows>> ModelRows::memoised(
   return shared;
 }
 
-void ModelRows::learn_gap(const model::ModelDatabase& model, Column column, std::string_view key,
+void ModelRows::learn_gap(const model::ModelDatabase& model, KeyColumn column, std::string_view key,
                           bool found) {
   Gaps& gaps = gaps_[static_cast<int>(column)];
-  const KeyColumn& key_column = kKeyColumns[static_cast<int>(column)];
-  if (!gaps.comparable) gaps.comparable = compares_as_bytes(model.connection(), key_column);
+  if (!gaps.comparable) gaps.comparable = compares_as_bytes(model, column);
   if (!*gaps.comparable) return;
   ++gap_lookups_;
-  auto next = model::prepare_model_query(model.connection(), key_column.next_key_sql, key);
-  if (!next) return;
-  const int rc = next->step();
-  if (rc == SQLITE_DONE) {
-    gaps.keys.learn(key, !found, std::nullopt);
-  } else if (rc == SQLITE_ROW) {
-    // A BLOB sorts after every text and never equals a text key.
-    if (next->column_type(0) == SQLITE_TEXT) gaps.keys.learn(key, !found, next->column_text(0));
-    else if (next->column_type(0) == SQLITE_BLOB) gaps.keys.learn(key, !found, std::nullopt);
-  }
+  const NextKey next = next_key(model, column, key);
+  if (next.known) gaps.keys.learn(key, !found, next.key);
 }
 
 model::ModelResult<std::shared_ptr<const UnigramRows>> ModelRows::unigrams(
     const model::ModelDatabase& model, std::string_view key) {
-  return memoised(model, unigrams_, Column::Unigrams, key,
+  if (preloaded_ && skip_gaps_) {
+    if (const auto* rows = preloaded_->unigrams(key)) return *rows;
+  }
+  return memoised(model, unigrams_, KeyColumn::Unigrams, key,
                   [&] { return table::query_unigrams(model, key); });
 }
 
 model::ModelResult<std::shared_ptr<const DictionaryValues>> ModelRows::dictionary_values(
     const model::ModelDatabase& model, std::string_view key) {
-  return memoised(model, values_, Column::Dictionary, key, [&] {
+  if (preloaded_ && skip_gaps_) {
+    if (const auto* values = preloaded_->dictionary_values(key)) return *values;
+  }
+  return memoised(model, values_, KeyColumn::Dictionary, key, [&] {
     return table::query_values(model, table::DictionaryTable::Bopomofo, key);
   });
 }
 
 model::ModelResult<std::shared_ptr<const BigramRows>> ModelRows::bigrams(
     const model::ModelDatabase& model, std::string_view pair_key) {
-  return memoised(model, bigrams_, Column::Bigrams, pair_key,
+  return memoised(model, bigrams_, KeyColumn::Bigrams, pair_key,
                   [&] { return table::query_bigrams(model, pair_key); });
 }
 

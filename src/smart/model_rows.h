@@ -16,6 +16,10 @@
 // That needs the column to compare as bytes (a TEXT column with the BINARY
 // collation in a UTF-8 database); for any other column every key is
 // queried. A failed gap lookup is ignored, since it only saves queries.
+//
+// Rows preloaded for the whole process (PreloadedRows) are asked first:
+// the keys they hold and the gaps they know need neither a query nor a
+// place in this memo.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +33,12 @@
 #include "model/model_database.h"
 #include "model/records.h"
 #include "smart/key_cache.h"
+#include "smart/key_columns.h"
 #include "smart/key_gaps.h"
 
 namespace ferrolune::smart {
+
+class PreloadedRows;
 
 using UnigramRows = std::vector<model::Unigram>;
 using BigramRows = std::vector<model::Bigram>;
@@ -55,6 +62,9 @@ class ModelRows {
   model::ModelResult<std::shared_ptr<const BigramRows>> bigrams(const model::ModelDatabase& model,
                                                                 std::string_view pair_key);
 
+  // Rows of the same model read ahead; nullptr for none.
+  void use_preloaded(std::shared_ptr<const PreloadedRows> preloaded) { preloaded_ = std::move(preloaded); }
+
   // The model's largest unigram probability (max_unigram_probability).
   model::ModelResult<double> max_probability(const model::ModelDatabase& model);
 
@@ -63,8 +73,6 @@ class ModelRows {
   std::size_t queries() const noexcept { return queries_; }
   std::size_t gap_lookups() const noexcept { return gap_lookups_; }
 
-  // The key columns the memo keeps gaps of.
-  enum class Column { Unigrams, Dictionary, Bigrams };
   struct Gaps {
     KeyGaps keys{kCapacity};
     std::optional<bool> comparable;  // as bytes; checked on first use
@@ -74,15 +82,16 @@ class ModelRows {
   template <class Rows, class Query>
   model::ModelResult<std::shared_ptr<const Rows>> memoised(const model::ModelDatabase& model,
                                                            KeyCache<std::shared_ptr<const Rows>>& cache,
-                                                           Column column, std::string_view key,
+                                                           KeyColumn column, std::string_view key,
                                                            Query query);
-  void learn_gap(const model::ModelDatabase& model, Column column, std::string_view key,
+  void learn_gap(const model::ModelDatabase& model, KeyColumn column, std::string_view key,
                  bool found);
 
   KeyCache<std::shared_ptr<const UnigramRows>> unigrams_{kCapacity};
   KeyCache<std::shared_ptr<const DictionaryValues>> values_{kCapacity};
   KeyCache<std::shared_ptr<const BigramRows>> bigrams_{kCapacity};
   Gaps gaps_[3];
+  std::shared_ptr<const PreloadedRows> preloaded_;
   std::optional<double> max_probability_;
   std::size_t queries_ = 0;
   std::size_t gap_lookups_ = 0;

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "model/model_database.h"
+#include "smart/preloaded_rows.h"
 #include "support/opened_model.h"
+#include "support/sqlite_fixture.h"
+#include "support/temp_dir.h"
 
 namespace ferrolune::smart {
 namespace {
@@ -53,16 +58,21 @@ TEST(ModelRows, KeysInsideKnownGapsGetTheSameRowsWithFewerQueries) {
   std::mt19937 random(16);
   const auto keys = lattice_like_keys(random, 3000);
   ModelRows gapped;
+  ModelRows preloaded;  // with the dictionary's keys read ahead
+  preloaded.use_preloaded(PreloadedRows::read(m.get()));
   ModelRows plain(false);
   for (const auto& key : keys) {
-    auto got = gapped.unigrams(m.get(), key);
     auto want = plain.unigrams(m.get(), key);
-    ASSERT_TRUE(got && want) << key;
-    EXPECT_EQ(currents(**got), currents(**want)) << key;
-    auto got_values = gapped.dictionary_values(m.get(), key);
     auto want_values = plain.dictionary_values(m.get(), key);
-    ASSERT_TRUE(got_values && want_values) << key;
-    EXPECT_EQ(**got_values, **want_values) << key;
+    ASSERT_TRUE(want && want_values) << key;
+    for (ModelRows* rows : {&gapped, &preloaded}) {
+      auto got = rows->unigrams(m.get(), key);
+      ASSERT_TRUE(got) << key;
+      EXPECT_EQ(currents(**got), currents(**want)) << key;
+      auto got_values = rows->dictionary_values(m.get(), key);
+      ASSERT_TRUE(got_values) << key;
+      EXPECT_EQ(**got_values, **want_values) << key;
+    }
     const std::string pair = "AA " + key;
     auto got_pairs = gapped.bigrams(m.get(), pair);
     auto want_pairs = plain.bigrams(m.get(), pair);
@@ -71,6 +81,53 @@ TEST(ModelRows, KeysInsideKnownGapsGetTheSameRowsWithFewerQueries) {
   }
   EXPECT_GT(gapped.gap_lookups(), 0u);
   EXPECT_LT(gapped.queries() + gapped.gap_lookups(), plain.queries() / 2);
+  EXPECT_LT(preloaded.queries(), gapped.queries());
+}
+
+// Reading ahead stops at the first dictionary key that cannot be read:
+// that key still fails as it would without preloading, and the keys after
+// it are asked of the model.
+TEST(PreloadedRows, AKeyThatCannotBeReadIsLeftToTheQueries) {
+  Model m(
+      "INSERT INTO unigrams VALUES ('AA', 'a', -1, 0), ('CC', 'c', -1, 0), ('CCAA', 'ca', -1, 0);"
+      "INSERT INTO \"Mandarin-bpmf-cin\" VALUES ('AA', 'a'), ('BB', x'62'), ('CC', 'c');");
+  const auto preloaded = PreloadedRows::read(m.get());
+  EXPECT_EQ(preloaded->keys(), 1u);
+  ModelRows rows;
+  rows.use_preloaded(preloaded);
+  ASSERT_TRUE(rows.unigrams(m.get(), "AA"));
+  EXPECT_EQ(rows.queries(), 0u);
+  auto broken = rows.dictionary_values(m.get(), "BB");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().message(), "invalid model data: value must contain SQLite TEXT");
+  EXPECT_EQ(currents(**rows.unigrams(m.get(), "CC")), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(**rows.dictionary_values(m.get(), "CC"), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(currents(**rows.unigrams(m.get(), "CCAA")), (std::vector<std::string>{"ca"}));
+}
+
+// Sessions on one file share one read; a file rewritten since is read
+// anew, and a file that cannot be looked at gets nothing.
+TEST(PreloadedRows, OneReadPerModelFileWhileItIsUnchanged) {
+  test::TempDir dir;
+  const auto path = dir.file("m.db");
+  test::write_sqlite(path, std::string(test::kMinimalModelSchema) +
+                               "INSERT INTO \"Mandarin-bpmf-cin\" VALUES ('AA', 'a');");
+  auto first = model::open_model_database(path.string());
+  ASSERT_TRUE(first);
+  const auto shared = shared_preloaded_rows(*first, path.string());
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->keys(), 1u);
+  EXPECT_EQ(shared_preloaded_rows(*first, path.string()), shared);
+
+  test::write_sqlite(path, "INSERT INTO \"Mandarin-bpmf-cin\" VALUES ('BB', 'b');");
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+  auto second = model::open_model_database(path.string());
+  ASSERT_TRUE(second);
+  const auto rewritten = shared_preloaded_rows(*second, path.string());
+  ASSERT_NE(rewritten, nullptr);
+  EXPECT_NE(rewritten, shared);
+  EXPECT_EQ(rewritten->keys(), 2u);
+  EXPECT_EQ(shared_preloaded_rows(*second, dir.file("missing.db").string()), nullptr);
 }
 
 TEST(ModelRows, ColumnsThatDoNotCompareAsBytesAreAlwaysQueried) {

@@ -1,7 +1,8 @@
 // Sessions used from several threads at once: requests on one session are
 // serialised by its lock, requests on different sessions run side by side,
-// each thread keeps its own last error, and sessions on one user database
-// lose nothing of what the others write.
+// each thread keeps its own last error, sessions on one user database
+// lose nothing of what the others write, and sessions made at once on one
+// model share the rows read ahead for it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 
 #include "capi_session.h"
 #include "capi_support.h"
+#include "capi_typing.h"
 #include "ferrolune.h"
 #include "support/sqlite_fixture.h"
 #include "support/temp_dir.h"
@@ -116,6 +118,37 @@ TEST(SessionThreads, SessionsOnOneUserDatabaseKeepEveryWrite) {
             R"({"generation":0,"revision":)" + std::to_string(kThreads * kPhrases) +
                 R"(,"phrases":)" + std::to_string(kThreads * kPhrases) +
                 R"(,"overrides":0,"bigrams":0,"table_entries":0})");
+}
+
+// Sessions made at the same moment on one new model file: one of them
+// reads the syllables ahead for all, and every session types with them.
+TEST(SessionThreads, SessionsMadeAtOnceOnOneModelTypeAlike) {
+  test::TempDir dir;
+  const std::string model = dir.file("model.db").string();
+  const std::string wo = qstring_of("ㄨㄛˇ");
+  const std::string men = qstring_of("ㄇㄣ˙");
+  test::write_sqlite(model, std::string(test::kMinimalModelSchema) +
+                                "INSERT INTO unigrams VALUES ('*', '', -10, 0), ('" + wo + "', '我', -1, 0), ('" + men +
+                                "', '們', -1.5, 0), ('" + wo + men + "', '我們', -1.8, 0);"
+                                "INSERT INTO \"Mandarin-bpmf-cin\" VALUES ('" + wo + "', '我'), ('" + men +
+                                "', '們'), ('" + men + "', '門');");
+  constexpr int kThreads = 4;
+  std::atomic<int> waiting = kThreads;
+  std::vector<std::string> typed(kThreads);
+  const auto typist = [&](int thread) {
+    --waiting;
+    while (waiting.load() > 0) std::this_thread::yield();
+    Session session(model, R"({"method":"smart"})");
+    if (session.status() != FERROLUNE_OK) return;
+    for (const char* key : {"j", "i", "3", "a", "p", "7"}) {
+      session.input(std::string(R"({"type":"character","text":")") + key + "\"}");
+    }
+    typed[static_cast<std::size_t>(thread)] = unquote(member(session.snapshot(), "visible_text"));
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back(typist, t);
+  for (auto& thread : threads) thread.join();
+  for (const auto& text : typed) EXPECT_EQ(text, "我們");
 }
 
 }  // namespace
