@@ -167,11 +167,14 @@ void smart_typing_corpus(benchmark::State& state) {
   const std::string config = R"({"method":"smart","layout":"standard"})";
   for (auto _ : state) {
     std::vector<double> creation_us;
-    for (int i = 0; i < 20; ++i) {
+    double first_creation_us = 0;
+    for (int i = 0; i < 21; ++i) {
       ferrolune_session* session = nullptr;
       const auto begin = Clock::now();
       const int32_t status = ferrolune_session_new(model.data(), model.size(), config.data(), config.size(), &session);
-      creation_us.push_back(micros(Clock::now() - begin));
+      const double took = micros(Clock::now() - begin);
+      if (i == 0) first_creation_us = took;
+      else creation_us.push_back(took);
       if (status != FERROLUNE_OK) {
         state.SkipWithError("cannot create a session on the model");
         return;
@@ -270,7 +273,8 @@ void smart_typing_corpus(benchmark::State& state) {
         "    first of a clause (%zu): median %.1f us, p99 %.1f us, max %.1f us\n"
         "    other keys (%zu): median %.1f us, p99 %.1f us, max %.1f us\n"
         "  per clause: median %.2f ms, p99 %.2f ms\n"
-        "  session creation: median %.2f ms, max %.2f ms\n"
+        "  session creation: the first in the process %.2f ms (it reads the model's syllables ahead),\n"
+        "    the %zu after it: median %.2f ms, max %.2f ms\n"
         "  checksum of the converted clauses: %016llx (straightforward conversion: %016llx)\n",
         clauses, key_us.size(), failures, corpus_path.c_str(),
         100.0 * static_cast<double>(correct) / static_cast<double>(std::max<std::size_t>(characters, 1)),
@@ -282,8 +286,9 @@ void smart_typing_corpus(benchmark::State& state) {
         at_quantile(new_syllable_us, 0.99), at_quantile(new_syllable_us, 1), first_us.size(), at_quantile(first_us, 0.5), at_quantile(first_us, 0.99),
         at_quantile(first_us, 1), other_us.size(), at_quantile(other_us, 0.5), at_quantile(other_us, 0.99),
         at_quantile(other_us, 1),
-        at_quantile(clause_us, 0.5) / 1000, at_quantile(clause_us, 0.99) / 1000, at_quantile(creation_us, 0.5) / 1000,
-        at_quantile(creation_us, 1) / 1000, static_cast<unsigned long long>(checksum),
+        at_quantile(clause_us, 0.5) / 1000, at_quantile(clause_us, 0.99) / 1000, first_creation_us / 1000,
+        creation_us.size(), at_quantile(creation_us, 0.5) / 1000, at_quantile(creation_us, 1) / 1000,
+        static_cast<unsigned long long>(checksum),
         static_cast<unsigned long long>(reference));
     if (checksum != reference) {
       std::fprintf(stderr, "smart typing: the session converted differently from the straightforward conversion\n");

@@ -13,6 +13,12 @@ namespace {
 // lookups cost more than they save.
 constexpr bool uses_gaps(KeyColumn column) { return column != KeyColumn::Bigrams; }
 
+template <class Rows>
+const std::shared_ptr<const Rows>& no_rows() {
+  static const auto kNone = std::make_shared<const Rows>();
+  return kNone;
+}
+
 }  // namespace
 
 template <class Rows, class Query>
@@ -24,10 +30,7 @@ model::ModelResult<std::shared_ptr<const Rows>> ModelRows::memoised(
   const bool usable_key = key.find('\0') == std::string_view::npos;
   Gaps& gaps = gaps_[static_cast<int>(column)];
   const bool gapped = skip_gaps_ && usable_key && uses_gaps(column);
-  if (gapped && (gaps.keys.absent(key) || (preloaded_ && preloaded_->absent(column, key)))) {
-    static const auto kNone = std::make_shared<const Rows>();
-    return kNone;
-  }
+  if (gapped && gaps.keys.absent(key)) return no_rows<Rows>();
   ++queries_;
   auto rows = query();
   if (!rows) return std::unexpected(std::move(rows.error()));
@@ -49,8 +52,10 @@ void ModelRows::learn_gap(const model::ModelDatabase& model, KeyColumn column, s
 
 model::ModelResult<std::shared_ptr<const UnigramRows>> ModelRows::unigrams(
     const model::ModelDatabase& model, std::string_view key) {
-  if (preloaded_ && skip_gaps_) {
-    if (const auto* rows = preloaded_->unigrams(key)) return *rows;
+  if (preloaded_ && skip_gaps_ && key.find('\0') == std::string_view::npos) {
+    const auto known = preloaded_->unigrams(key);
+    if (known.rows) return *known.rows;
+    if (known.absent) return no_rows<UnigramRows>();
   }
   return memoised(model, unigrams_, KeyColumn::Unigrams, key,
                   [&] { return table::query_unigrams(model, key); });
@@ -58,8 +63,10 @@ model::ModelResult<std::shared_ptr<const UnigramRows>> ModelRows::unigrams(
 
 model::ModelResult<std::shared_ptr<const DictionaryValues>> ModelRows::dictionary_values(
     const model::ModelDatabase& model, std::string_view key) {
-  if (preloaded_ && skip_gaps_) {
-    if (const auto* values = preloaded_->dictionary_values(key)) return *values;
+  if (preloaded_ && skip_gaps_ && key.find('\0') == std::string_view::npos) {
+    const auto known = preloaded_->dictionary_values(key);
+    if (known.rows) return *known.rows;
+    if (known.absent) return no_rows<DictionaryValues>();
   }
   return memoised(model, values_, KeyColumn::Dictionary, key, [&] {
     return table::query_values(model, table::DictionaryTable::Bopomofo, key);

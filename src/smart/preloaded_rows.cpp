@@ -25,21 +25,20 @@ std::shared_ptr<const PreloadedRows> PreloadedRows::read(const model::ModelDatab
   // (A key holding NUL cannot be read, so none is ever preloaded.)
   std::string key;
   std::size_t rows = 0;
-  while (preloaded->keys_.size() < kMaxKeys && rows < kMaxRows) {
+  while (preloaded->dictionary_keys_ < kMaxKeys && rows < kMaxRows) {
     auto values = table::query_values(model, table::DictionaryTable::Bopomofo, key);
     auto unigrams = table::query_unigrams(model, key);
     const NextKey next_value = next_key(model, KeyColumn::Dictionary, key);
     const NextKey next_unigram = next_key(model, KeyColumn::Unigrams, key);
     if (!values || !unigrams || !next_value.known || !next_unigram.known) break;
     rows += values->size() + unigrams->size();
-    preloaded->unigram_gaps_.push_back(UnigramGap{key, next_unigram.key, unigrams->empty()});
-    preloaded->dictionary_read_through_ = key;
-    if (!values->empty() || !unigrams->empty()) {
-      preloaded->keys_.emplace(key, Rows{std::make_shared<const UnigramRows>(std::move(*unigrams)),
-                                         std::make_shared<const DictionaryValues>(std::move(*values))});
-    }
+    if (!values->empty()) ++preloaded->dictionary_keys_;
+    preloaded->keys_.push_back(key);
+    preloaded->entries_.push_back(Entry{std::make_shared<const UnigramRows>(std::move(*unigrams)),
+                                        std::make_shared<const DictionaryValues>(std::move(*values)),
+                                        next_unigram.key});
     if (!next_value.key) {
-      preloaded->dictionary_read_to_end_ = true;
+      preloaded->read_to_end_ = true;
       break;
     }
     key = std::move(*next_value.key);
@@ -47,37 +46,27 @@ std::shared_ptr<const PreloadedRows> PreloadedRows::read(const model::ModelDatab
   return preloaded;
 }
 
-const std::shared_ptr<const UnigramRows>* PreloadedRows::unigrams(std::string_view key) const {
-  auto found = keys_.find(key);
-  return found == keys_.end() ? nullptr : &found->second.unigrams;
+std::optional<std::size_t> PreloadedRows::floor(std::string_view key) const {
+  auto after = std::upper_bound(keys_.begin(), keys_.end(), key,
+                                [](std::string_view k, const std::string& known) { return k < known; });
+  if (after == keys_.begin()) return std::nullopt;
+  return static_cast<std::size_t>(after - keys_.begin()) - 1;
 }
 
-const std::shared_ptr<const DictionaryValues>* PreloadedRows::dictionary_values(std::string_view key) const {
-  auto found = keys_.find(key);
-  return found == keys_.end() ? nullptr : &found->second.values;
+PreloadedRows::Answer<UnigramRows> PreloadedRows::unigrams(std::string_view key) const {
+  const auto at = floor(key);
+  if (!at) return {};
+  const Entry& entry = entries_[*at];
+  if (keys_[*at] == key) return {&entry.unigrams, false};
+  return {nullptr, !entry.next_unigram || key < *entry.next_unigram};
 }
 
-bool PreloadedRows::absent(KeyColumn column, std::string_view key) const {
-  switch (column) {
-    case KeyColumn::Unigrams: {
-      auto after = std::upper_bound(unigram_gaps_.begin(), unigram_gaps_.end(), key,
-                                    [](std::string_view k, const UnigramGap& gap) { return k < gap.from; });
-      if (after == unigram_gaps_.begin()) return false;
-      const UnigramGap& gap = *std::prev(after);
-      if (gap.from == key) return gap.from_absent;
-      return !gap.next || key < *gap.next;
-    }
-    case KeyColumn::Dictionary:
-      // Every dictionary key read so far is one of `keys_` (its values are
-      // not empty); the empty key, read first, is there only if it has rows.
-      if (!dictionary_read_through_) return false;
-      if (!dictionary_read_to_end_ && key > *dictionary_read_through_) return false;
-      if (auto found = keys_.find(key); found != keys_.end()) return found->second.values->empty();
-      return true;
-    case KeyColumn::Bigrams:
-      break;
-  }
-  return false;
+PreloadedRows::Answer<DictionaryValues> PreloadedRows::dictionary_values(std::string_view key) const {
+  const auto at = floor(key);
+  if (!at) return {};
+  if (keys_[*at] == key) return {&entries_[*at].values, false};
+  // Every dictionary key up to the last one read is one of keys_.
+  return {nullptr, read_to_end_ || *at + 1 < keys_.size()};
 }
 
 namespace {

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "model/model_database.h"
-#include "smart/key_cache.h"
 #include "smart/key_columns.h"
 #include "smart/model_rows.h"
 
@@ -39,32 +38,35 @@ class PreloadedRows {
   // Reads through `model`, which the caller does not use meanwhile.
   static std::shared_ptr<const PreloadedRows> read(const model::ModelDatabase& model);
 
-  // The stored rows of a preloaded key, or nullptr.
-  const std::shared_ptr<const UnigramRows>* unigrams(std::string_view key) const;
-  const std::shared_ptr<const DictionaryValues>* dictionary_values(std::string_view key) const;
-  // True when the column is known to hold no key equal to `key`.
-  bool absent(KeyColumn column, std::string_view key) const;
+  // What is known of a key in one column: its stored rows, or that the
+  // column holds no such key, or (neither) nothing.
+  template <class Rows>
+  struct Answer {
+    const std::shared_ptr<const Rows>* rows = nullptr;
+    bool absent = false;
+  };
+  Answer<UnigramRows> unigrams(std::string_view key) const;
+  Answer<DictionaryValues> dictionary_values(std::string_view key) const;
 
-  std::size_t keys() const noexcept { return keys_.size(); }
+  // The number of dictionary keys read.
+  std::size_t keys() const noexcept { return dictionary_keys_; }
 
  private:
-  struct Rows {
+  struct Entry {
     std::shared_ptr<const UnigramRows> unigrams;
     std::shared_ptr<const DictionaryValues> values;
+    std::optional<std::string> next_unigram;  // the unigrams' next key after it
   };
-  // After the key `from`, the unigrams' next key is `next` (none: nullopt).
-  struct UnigramGap {
-    std::string from;
-    std::optional<std::string> next;
-    bool from_absent = false;
-  };
-  std::unordered_map<std::string, Rows, TextHash, std::equal_to<>> keys_;
-  // In key order, contiguous: asked on most lookups of a lattice's spans.
-  std::vector<UnigramGap> unigram_gaps_;
-  // Every dictionary key up to this one was read (nullopt: none, or the
-  // column does not compare as bytes); past the last key, all of them.
-  std::optional<std::string> dictionary_read_through_;
-  bool dictionary_read_to_end_ = false;
+  // The index of the last key not after `key` (keys_ begins with the empty
+  // key, so there is one whenever anything was read).
+  std::optional<std::size_t> floor(std::string_view key) const;
+
+  // Every key read, in order, from the empty key on; asked on most lookups
+  // of a lattice's spans, so kept apart and contiguous.
+  std::vector<std::string> keys_;
+  std::vector<Entry> entries_;  // of keys_[i]
+  bool read_to_end_ = false;    // past the last key the dictionary has none
+  std::size_t dictionary_keys_ = 0;
 };
 
 // The preloaded rows of the model file at `path`, which `model` has open:
