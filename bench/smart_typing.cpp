@@ -32,6 +32,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -301,6 +302,94 @@ void smart_typing_corpus(benchmark::State& state) {
 }
 BENCHMARK(smart_typing_corpus)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The operation documents of the corpus's first clauses, each clause's
+// keys followed by a reset.
+std::vector<std::vector<std::string>> clause_operations(const std::string& corpus_path, std::size_t limit) {
+  std::vector<std::vector<std::string>> clauses;
+  std::ifstream corpus(corpus_path);
+  std::string line;
+  while (clauses.size() < limit && std::getline(corpus, line)) {
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    std::istringstream readings(line.substr(tab + 1));
+    std::vector<std::string> operations;
+    std::string reading;
+    while (readings >> reading) {
+      for (auto& operation : syllable_keys(reading)) operations.push_back(std::move(operation));
+    }
+    operations.emplace_back(R"({"type":"reset"})");
+    clauses.push_back(std::move(operations));
+  }
+  return clauses;
+}
+
+// The cost of each key's own work. On a shared machine another job can
+// take the processor away in the middle of any key, for milliseconds; it
+// falls on different keys each time. So the corpus is typed five times, in
+// a fresh session each time (the same work: the syllables read ahead are
+// the process's, every session's own memos start empty), and each key
+// counts with its fastest typing.
+void smart_typing_best_of_five(benchmark::State& state) {
+  const std::string model = environment_or("FERROLUNE_MODEL", "build/release/model/ZezAri.db");
+  const std::string corpus_path = environment_or("FERROLUNE_CORPUS", "../shared/corpus/dev.readings.tsv");
+  if (!std::filesystem::exists(model) || !std::filesystem::exists(corpus_path)) {
+    state.SkipWithError(("needs " + model + " and " + corpus_path + " (run from the project root)").c_str());
+    return;
+  }
+  constexpr int kRounds = 5;
+  const auto clauses = clause_operations(corpus_path, std::numeric_limits<std::size_t>::max());
+  const std::string config = R"({"method":"smart","layout":"standard"})";
+  for (auto _ : state) {
+    std::vector<double> best;
+    double worst_single = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      ferrolune_session* session = nullptr;
+      if (ferrolune_session_new(model.data(), model.size(), config.data(), config.size(), &session) != FERROLUNE_OK) {
+        state.SkipWithError("cannot create a session on the model");
+        return;
+      }
+      std::size_t key = 0;
+      for (const auto& operations : clauses) {
+        for (const auto& operation : operations) {
+          ferrolune_result* result = nullptr;
+          const auto begin = Clock::now();
+          ferrolune_session_input(session, operation.data(), operation.size(), &result);
+          const double took = micros(Clock::now() - begin);
+          ferrolune_result_free(&result);
+          if (&operation == &operations.back()) continue;  // the reset between clauses
+          worst_single = std::max(worst_single, took);
+          if (round == 0) best.push_back(took);
+          else best[key] = std::min(best[key], took);
+          ++key;
+        }
+      }
+      ferrolune_session_free(&session);
+    }
+    std::printf("smart typing, each key at its fastest of %d typings of the corpus (%zu key presses):\n"
+                "  median %.1f us, p99 %.1f us, max %.1f us (the slowest key of any single typing: %.1f us)\n",
+                kRounds, best.size(), at_quantile(best, 0.5), at_quantile(best, 0.99), at_quantile(best, 1),
+                worst_single);
+    if (std::getenv("FERROLUNE_SHOW_SLOWEST") != nullptr) {
+      std::vector<std::size_t> order(best.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return best[a] > best[b]; });
+      std::vector<std::pair<std::size_t, std::size_t>> where;  // clause, key in clause
+      for (std::size_t c = 0; c < clauses.size(); ++c) {
+        for (std::size_t k = 0; k + 1 < clauses[c].size(); ++k) where.emplace_back(c, k);
+      }
+      for (std::size_t i = 0; i < 10 && i < order.size(); ++i) {
+        const auto [clause, at] = where[order[i]];
+        std::printf("  %.1f us: clause %zu, key %zu of %zu: %s\n", best[order[i]], clause + 1, at + 1,
+                    clauses[clause].size() - 1, clauses[clause][at].c_str());
+      }
+    }
+    std::fflush(stdout);
+    state.counters["best_p99_us"] = at_quantile(best, 0.99);
+    state.counters["best_max_us"] = at_quantile(best, 1);
+  }
+}
+BENCHMARK(smart_typing_best_of_five)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Resident memory of the whole process, in bytes.
 double resident_bytes() {
   std::ifstream statm("/proc/self/statm");
@@ -322,23 +411,7 @@ void smart_typing_memory(benchmark::State& state) {
   }
   constexpr std::size_t kSessions = 20;
   constexpr std::size_t kClauses = 200;
-  std::vector<std::vector<std::string>> clauses;
-  {
-    std::ifstream corpus(corpus_path);
-    std::string line;
-    while (clauses.size() < kClauses && std::getline(corpus, line)) {
-      const auto tab = line.find('\t');
-      if (tab == std::string::npos) continue;
-      std::istringstream readings(line.substr(tab + 1));
-      std::vector<std::string> operations;
-      std::string reading;
-      while (readings >> reading) {
-        for (auto& operation : syllable_keys(reading)) operations.push_back(std::move(operation));
-      }
-      operations.emplace_back(R"({"type":"reset"})");
-      clauses.push_back(std::move(operations));
-    }
-  }
+  const auto clauses = clause_operations(corpus_path, kClauses);
   const std::string config = R"({"method":"smart","layout":"standard"})";
   for (auto _ : state) {
     std::vector<ferrolune_session*> sessions;

@@ -23,7 +23,9 @@ struct TextHash {
 template <class V>
 class KeyCache {
  public:
-  explicit KeyCache(std::size_t capacity) : capacity_(capacity) {}
+  // The table is sized for the capacity at once: growing it later would
+  // rehash every key in the middle of some key press.
+  explicit KeyCache(std::size_t capacity) : capacity_(capacity) { entries_.reserve(capacity); }
 
   const V* find(std::string_view key) const {
     auto found = entries_.find(key);
