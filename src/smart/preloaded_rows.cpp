@@ -6,7 +6,7 @@
 #include <iterator>
 #include <list>
 #include <mutex>
-#include <tuple>
+#include <optional>
 #include <utility>
 
 #include "table/dictionary_queries.h"

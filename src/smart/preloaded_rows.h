@@ -6,21 +6,20 @@
 // syllables); with the preloaded rows only longer words and word pairs
 // are read while typing.
 //
-// Besides the rows it knows the gaps around those keys in both key
-// columns (as KeyGaps does), so that absent keys next to a syllable are
-// answered without a query too: having read the dictionary's keys in
-// order, it knows every key the dictionary holds. A key whose rows could not be read is
-// simply not preloaded: the session asks the model for it as before and
-// meets the same error. Reading needs columns that compare as bytes (see
+// Having read the dictionary's keys in order, it also knows every key the
+// dictionary holds, and the next unigram key after each of them (the gap,
+// as KeyGaps learns it), so absent keys near a syllable need no query
+// either. Reading stops at the first key that cannot be read: that key and
+// the ones after it are asked of the model as before and meet the same
+// errors. Reading needs key columns that compare as bytes (see
 // key_columns.h); for any other model nothing is preloaded.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "model/model_database.h"
