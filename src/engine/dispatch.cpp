@@ -48,6 +48,7 @@ Result<void> InputSession::dispatch(const InputOperation& operation) {
             if (set.method == state_.method) return {};
             flush_composition();
             state_.method = set.method;
+            preload_smart_rows();
             return reset_page_size();
           },
           [&](const op::SetLayout& set) -> Result<void> {

@@ -61,9 +61,16 @@ InputSession::InputSession(SessionResources resources, std::string model_path,
   state_.learning = resources_.learning;
   if (!filter_) filter_ = table::CandidateFilter::accept_all();
   state_.smart.converter = walker::SmartConverter(filter_);
-  state_.smart.converter.language_model().use_preloaded_rows(
-      smart::shared_preloaded_rows(resources_.model, model_path_));
+  preload_smart_rows();
   state_.smart.converter.set_use_bigrams(config.smart.use_bigrams);
+}
+
+// Only Smart Mandarin reads the syllables' rows; the other methods never
+// wait for them.
+void InputSession::preload_smart_rows() {
+  auto& language_model = state_.smart.converter.language_model();
+  if (state_.method != InputMethod::Smart || language_model.has_preloaded_rows()) return;
+  language_model.use_preloaded_rows(smart::shared_preloaded_rows(resources_.model, model_path_));
 }
 
 Result<std::unique_ptr<InputSession>> InputSession::create(

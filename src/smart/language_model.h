@@ -93,6 +93,7 @@ class LanguageModel {
   void use_preloaded_rows(std::shared_ptr<const PreloadedRows> preloaded) {
     rows_->use_preloaded(std::move(preloaded));
   }
+  bool has_preloaded_rows() const noexcept { return rows_->has_preloaded(); }
   // From now on every key is asked of the model, none answered from the
   // gaps between known keys: the reference that the gaps are checked on.
   void query_every_key() { rows_ = std::make_shared<ModelRows>(false); }

@@ -64,6 +64,7 @@ class ModelRows {
 
   // Rows of the same model read ahead; nullptr for none.
   void use_preloaded(std::shared_ptr<const PreloadedRows> preloaded) { preloaded_ = std::move(preloaded); }
+  bool has_preloaded() const noexcept { return preloaded_ != nullptr; }
 
   // The model's largest unigram probability (max_unigram_probability).
   model::ModelResult<double> max_probability(const model::ModelDatabase& model);
