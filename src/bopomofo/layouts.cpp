@@ -120,6 +120,15 @@ constexpr KeyMap build_key_map(BopomofoLayout layout, std::span<const SharedKey>
   return map;
 }
 
+// The component of each row of kKeyTable, parsed once.
+constexpr auto kKeyTableComponents = [] {
+  std::array<BopomofoSyllable, std::size(kKeyTable)> components{};
+  for (std::size_t row = 0; row < components.size(); ++row) {
+    components[row] = bopomofo_syllable(kKeyTable[row].component);
+  }
+  return components;
+}();
+
 constexpr KeyMap kKeyMaps[kKeyLayoutCount] = {
     build_key_map(BopomofoLayout::Standard, {}),
     build_key_map(BopomofoLayout::Hsu, kHsuSharedKeys),
@@ -144,8 +153,8 @@ std::span<const BopomofoSyllable> layout_components(BopomofoLayout layout, char3
 
 std::optional<char> layout_key_for(BopomofoLayout layout, BopomofoSyllable component) noexcept {
   if (!is_key_layout(layout) || component.empty()) return std::nullopt;
-  for (const KeyRow& row : kKeyTable) {
-    if (bopomofo_syllable(row.component) == component) return row.keys[column_of(layout)];
+  for (std::size_t row = 0; row < std::size(kKeyTable); ++row) {
+    if (kKeyTableComponents[row] == component) return kKeyTable[row].keys[column_of(layout)];
   }
   return std::nullopt;
 }
