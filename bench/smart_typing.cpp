@@ -274,7 +274,7 @@ void smart_typing_corpus(benchmark::State& state) {
         "    first of a clause (%zu): median %.1f us, p99 %.1f us, max %.1f us\n"
         "    other keys (%zu): median %.1f us, p99 %.1f us, max %.1f us\n"
         "  per clause: median %.2f ms, p99 %.2f ms\n"
-        "  session creation: the first in the process %.2f ms (it reads the model's syllables ahead),\n"
+        "  session creation: the first in the process %.2f ms (it starts reading the model's syllables ahead),\n"
         "    the %zu after it: median %.2f ms, max %.2f ms\n"
         "  checksum of the converted clauses: %016llx (straightforward conversion: %016llx)\n",
         clauses, key_us.size(), failures, corpus_path.c_str(),

@@ -69,8 +69,8 @@ InputSession::InputSession(SessionResources resources, std::string model_path,
 // wait for them.
 void InputSession::preload_smart_rows() {
   auto& language_model = state_.smart.converter.language_model();
-  if (state_.method != InputMethod::Smart || language_model.has_preloaded_rows()) return;
-  language_model.use_preloaded_rows(smart::shared_preloaded_rows(resources_.model, model_path_));
+  if (state_.method != InputMethod::Smart || language_model.has_read_ahead()) return;
+  language_model.use_read_ahead(smart::read_ahead(resources_.model));
 }
 
 Result<std::unique_ptr<InputSession>> InputSession::create(

@@ -122,8 +122,9 @@ class InputSession {
   // The candidate list.
   Result<std::string> selection_keys() const;
   Result<void> reset_page_size();
-  // Gives the Smart converter the model's rows read ahead for the process,
-  // once the session is in Smart Mandarin.
+  // Gives the Smart converter the model's rows read ahead for the process
+  // (starting the reading if it is the first), once the session is in
+  // Smart Mandarin.
   void preload_smart_rows();
   void move_page(std::int64_t delta);
   void move_highlight(std::int64_t delta);

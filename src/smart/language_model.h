@@ -90,10 +90,8 @@ class LanguageModel {
   // Model rows shared by this model and its copies (queries made so far).
   const ModelRows& model_rows() const noexcept { return *rows_; }
   // Rows of the same model read ahead for the whole process (nullptr: none).
-  void use_preloaded_rows(std::shared_ptr<const PreloadedRows> preloaded) {
-    rows_->use_preloaded(std::move(preloaded));
-  }
-  bool has_preloaded_rows() const noexcept { return rows_->has_preloaded(); }
+  void use_read_ahead(std::shared_ptr<const ReadAhead> read_ahead) { rows_->use_read_ahead(std::move(read_ahead)); }
+  bool has_read_ahead() const noexcept { return rows_->has_read_ahead(); }
   // From now on every key is asked of the model, none answered from the
   // gaps between known keys: the reference that the gaps are checked on.
   void query_every_key() { rows_ = std::make_shared<ModelRows>(false); }

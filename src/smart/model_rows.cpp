@@ -50,10 +50,16 @@ void ModelRows::learn_gap(const model::ModelDatabase& model, KeyColumn column, s
   if (next.known) gaps.keys.learn(key, !found, next.key);
 }
 
+const PreloadedRows* ModelRows::preloaded() {
+  if (preloaded_ == nullptr && read_ahead_ != nullptr) preloaded_ = &read_ahead_->rows();
+  return preloaded_;
+}
+
 model::ModelResult<std::shared_ptr<const UnigramRows>> ModelRows::unigrams(
     const model::ModelDatabase& model, std::string_view key) {
-  if (preloaded_ && skip_gaps_ && key.find('\0') == std::string_view::npos) {
-    const auto known = preloaded_->unigrams(key);
+  if (const PreloadedRows* preloaded = this->preloaded();
+      preloaded != nullptr && skip_gaps_ && key.find('\0') == std::string_view::npos) {
+    const auto known = preloaded->unigrams(key);
     if (known.rows) return *known.rows;
     if (known.absent) return no_rows<UnigramRows>();
   }
@@ -63,8 +69,9 @@ model::ModelResult<std::shared_ptr<const UnigramRows>> ModelRows::unigrams(
 
 model::ModelResult<std::shared_ptr<const DictionaryValues>> ModelRows::dictionary_values(
     const model::ModelDatabase& model, std::string_view key) {
-  if (preloaded_ && skip_gaps_ && key.find('\0') == std::string_view::npos) {
-    const auto known = preloaded_->dictionary_values(key);
+  if (const PreloadedRows* preloaded = this->preloaded();
+      preloaded != nullptr && skip_gaps_ && key.find('\0') == std::string_view::npos) {
+    const auto known = preloaded->dictionary_values(key);
     if (known.rows) return *known.rows;
     if (known.absent) return no_rows<DictionaryValues>();
   }

@@ -39,6 +39,7 @@
 namespace ferrolune::smart {
 
 class PreloadedRows;
+class ReadAhead;
 
 using UnigramRows = std::vector<model::Unigram>;
 using BigramRows = std::vector<model::Bigram>;
@@ -62,9 +63,13 @@ class ModelRows {
   model::ModelResult<std::shared_ptr<const BigramRows>> bigrams(const model::ModelDatabase& model,
                                                                 std::string_view pair_key);
 
-  // Rows of the same model read ahead; nullptr for none.
-  void use_preloaded(std::shared_ptr<const PreloadedRows> preloaded) { preloaded_ = std::move(preloaded); }
-  bool has_preloaded() const noexcept { return preloaded_ != nullptr; }
+  // Rows of the same model read ahead (used as far as they are read);
+  // nullptr for none.
+  void use_read_ahead(std::shared_ptr<const ReadAhead> read_ahead) {
+    read_ahead_ = std::move(read_ahead);
+    preloaded_ = nullptr;
+  }
+  bool has_read_ahead() const noexcept { return read_ahead_ != nullptr; }
 
   // The model's largest unigram probability (max_unigram_probability).
   model::ModelResult<double> max_probability(const model::ModelDatabase& model);
@@ -92,7 +97,10 @@ class ModelRows {
   KeyCache<std::shared_ptr<const DictionaryValues>> values_{kCapacity};
   KeyCache<std::shared_ptr<const BigramRows>> bigrams_{kCapacity};
   Gaps gaps_[3];
-  std::shared_ptr<const PreloadedRows> preloaded_;
+  // The read-ahead's rows, or nullptr.
+  const PreloadedRows* preloaded();
+  std::shared_ptr<const ReadAhead> read_ahead_;
+  const PreloadedRows* preloaded_ = nullptr;
   std::optional<double> max_probability_;
   std::size_t queries_ = 0;
   std::size_t gap_lookups_ = 0;

@@ -13,8 +13,16 @@
 // the ones after it are asked of the model as before and meet the same
 // errors. Reading needs key columns that compare as bytes (see
 // key_columns.h); for any other model nothing is preloaded.
+//
+// ReadAhead: the rows of one model file as a thread of their own reads
+// them (some tens of milliseconds on the compiled model), so that making
+// a session never waits. Keys are published as they are read; for keys
+// not read yet, sessions ask the model as before. A thread still reading
+// when the process ends or the library is unloaded stops at its next key
+// and is waited for.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -34,11 +42,17 @@ class PreloadedRows {
   static constexpr std::size_t kMaxKeys = 8192;
   static constexpr std::size_t kMaxRows = 400000;
 
-  // Reads through `model`, which the caller does not use meanwhile.
+  PreloadedRows();
+
+  // Reads through `model` at once (the caller does not use it meanwhile).
   static std::shared_ptr<const PreloadedRows> read(const model::ModelDatabase& model);
+  // Reads through `model`, publishing each key as soon as it is read, so
+  // that lookups from other threads see a growing prefix of the keys;
+  // stops early (keeping what it read) once `stop` is set. Called once.
+  void read_into(const model::ModelDatabase& model, const std::atomic<bool>* stop);
 
   // What is known of a key in one column: its stored rows, or that the
-  // column holds no such key, or (neither) nothing.
+  // column holds no such key, or (neither) nothing yet.
   template <class Rows>
   struct Answer {
     const std::shared_ptr<const Rows>* rows = nullptr;
@@ -47,8 +61,8 @@ class PreloadedRows {
   Answer<UnigramRows> unigrams(std::string_view key) const;
   Answer<DictionaryValues> dictionary_values(std::string_view key) const;
 
-  // The number of dictionary keys read.
-  std::size_t keys() const noexcept { return dictionary_keys_; }
+  // The number of dictionary keys read so far.
+  std::size_t keys() const;
 
  private:
   struct Entry {
@@ -56,24 +70,41 @@ class PreloadedRows {
     std::shared_ptr<const DictionaryValues> values;
     std::optional<std::string> next_unigram;  // the unigrams' next key after it
   };
-  // The index of the last key not after `key` (keys_ begins with the empty
-  // key, so there is one whenever anything was read).
-  std::optional<std::size_t> floor(std::string_view key) const;
+  // The index of the last published key not after `key`, and the number
+  // published (keys begin with the empty key, so there is one whenever
+  // anything was read).
+  std::optional<std::size_t> floor(std::string_view key, std::size_t published) const;
 
   // Every key read, in order, from the empty key on; asked on most lookups
-  // of a lattice's spans, so kept apart and contiguous.
-  std::vector<std::string> keys_;
-  std::vector<Entry> entries_;  // of keys_[i]
-  bool read_to_end_ = false;    // past the last key the dictionary has none
-  std::size_t dictionary_keys_ = 0;
+  // of a lattice's spans, so kept apart and contiguous. Both arrays are
+  // made at full size at once and never move: an entry is written before
+  // `published_` counts it and never changes afterwards.
+  std::unique_ptr<std::string[]> keys_;
+  std::unique_ptr<Entry[]> entries_;
+  std::atomic<std::size_t> published_ = 0;
+  // Set (release) when reading ended at the dictionary's last key.
+  std::atomic<bool> read_to_end_ = false;
 };
 
-// The preloaded rows of the model file at `path`, which `model` has open:
-// read on the first call for that file in this process, and the same
-// object for every later call while the file is unchanged (same device,
-// inode, size and modification time). nullptr when the file cannot be
-// identified or changed while it was read. Safe to call from any thread.
-std::shared_ptr<const PreloadedRows> shared_preloaded_rows(const model::ModelDatabase& model,
-                                                           const std::string& path);
+class ReadAhead {
+ public:
+  // Rows that are already read.
+  static std::shared_ptr<const ReadAhead> done(std::shared_ptr<const PreloadedRows> rows);
+
+  // The rows, as far as they are read.
+  const PreloadedRows& rows() const noexcept { return *rows_; }
+
+ private:
+  friend std::shared_ptr<const ReadAhead> read_ahead(const model::ModelDatabase& model);
+  std::shared_ptr<const PreloadedRows> rows_;
+};
+
+// The read-ahead of the model file that `model` has open: started on the
+// first call for that file in this process, and the same object for every
+// later call while the file is unchanged (same device, inode, size and
+// modification time). The thread opens the file itself and publishes
+// nothing if the file changed while it read. nullptr when the file cannot
+// be identified. Safe to call from any thread.
+std::shared_ptr<const ReadAhead> read_ahead(const model::ModelDatabase& model);
 
 }  // namespace ferrolune::smart

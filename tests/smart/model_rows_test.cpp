@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ TEST(ModelRows, KeysInsideKnownGapsGetTheSameRowsWithFewerQueries) {
   const auto keys = lattice_like_keys(random, 3000);
   ModelRows gapped;
   ModelRows preloaded;  // with the dictionary's keys read ahead
-  preloaded.use_preloaded(PreloadedRows::read(m.get()));
+  preloaded.use_read_ahead(ReadAhead::done(PreloadedRows::read(m.get())));
   ModelRows plain(false);
   for (const auto& key : keys) {
     auto want = plain.unigrams(m.get(), key);
@@ -94,7 +95,7 @@ TEST(PreloadedRows, AKeyThatCannotBeReadIsLeftToTheQueries) {
   const auto preloaded = PreloadedRows::read(m.get());
   EXPECT_EQ(preloaded->keys(), 1u);
   ModelRows rows;
-  rows.use_preloaded(preloaded);
+  rows.use_read_ahead(ReadAhead::done(preloaded));
   ASSERT_TRUE(rows.unigrams(m.get(), "AA"));
   EXPECT_EQ(rows.queries(), 0u);
   auto broken = rows.dictionary_values(m.get(), "BB");
@@ -105,29 +106,36 @@ TEST(PreloadedRows, AKeyThatCannotBeReadIsLeftToTheQueries) {
   EXPECT_EQ(currents(**rows.unigrams(m.get(), "CCAA")), (std::vector<std::string>{"ca"}));
 }
 
+// The number of keys read ahead, once the thread reading them is done.
+std::size_t keys_read(const ReadAhead& read_ahead, std::size_t expected) {
+  for (int i = 0; i < 500 && read_ahead.rows().keys() < expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return read_ahead.rows().keys();
+}
+
 // Sessions on one file share one read; a file rewritten since is read
-// anew, and a file that cannot be looked at gets nothing.
-TEST(PreloadedRows, OneReadPerModelFileWhileItIsUnchanged) {
+// anew.
+TEST(ReadAhead, OneReadPerModelFileWhileItIsUnchanged) {
   test::TempDir dir;
   const auto path = dir.file("m.db");
   test::write_sqlite(path, std::string(test::kMinimalModelSchema) +
                                "INSERT INTO \"Mandarin-bpmf-cin\" VALUES ('AA', 'a');");
   auto first = model::open_model_database(path.string());
   ASSERT_TRUE(first);
-  const auto shared = shared_preloaded_rows(*first, path.string());
+  const auto shared = read_ahead(*first);
   ASSERT_NE(shared, nullptr);
-  EXPECT_EQ(shared->keys(), 1u);
-  EXPECT_EQ(shared_preloaded_rows(*first, path.string()), shared);
+  EXPECT_EQ(keys_read(*shared, 1), 1u);
+  EXPECT_EQ(read_ahead(*first), shared);
 
   test::write_sqlite(path, "INSERT INTO \"Mandarin-bpmf-cin\" VALUES ('BB', 'b');");
   std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
   auto second = model::open_model_database(path.string());
   ASSERT_TRUE(second);
-  const auto rewritten = shared_preloaded_rows(*second, path.string());
+  const auto rewritten = read_ahead(*second);
   ASSERT_NE(rewritten, nullptr);
   EXPECT_NE(rewritten, shared);
-  EXPECT_EQ(rewritten->keys(), 2u);
-  EXPECT_EQ(shared_preloaded_rows(*second, dir.file("missing.db").string()), nullptr);
+  EXPECT_EQ(keys_read(*rewritten, 2), 2u);
 }
 
 TEST(ModelRows, ColumnsThatDoNotCompareAsBytesAreAlwaysQueried) {
