@@ -1,5 +1,6 @@
 #include "smart/preloaded_rows.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -127,8 +128,22 @@ struct Registry {
   std::atomic<bool> stopping = false;
 };
 
+// A child made by fork() has none of the parent's readers: it never joins
+// a reader (its own ones included, which it leaves running at its end),
+// and must not find the registry locked by a thread that does not exist
+// there.
+std::atomic<bool> g_forked_child = false;
+
 Registry& registry() {
-  static Registry* instance = new Registry();  // used until the process ends
+  static Registry* instance = [] {
+    auto* made = new Registry();  // used until the process ends
+    pthread_atfork([] { registry().lock.lock(); }, [] { registry().lock.unlock(); },
+                   [] {
+                     g_forked_child = true;
+                     registry().lock.unlock();
+                   });
+    return made;
+  }();
   return *instance;
 }
 
@@ -137,6 +152,7 @@ Registry& registry() {
 // code that goes away.
 struct ReadersJoined {
   ~ReadersJoined() {
+    if (g_forked_child) return;
     Registry& files = registry();
     files.stopping = true;
     std::vector<Reader> readers;
@@ -183,11 +199,14 @@ std::shared_ptr<const ReadAhead> read_ahead(const model::ModelDatabase& model) {
     }
     finished->store(true);
   };
-  std::erase_if(files.readers, [](Reader& done) {
-    if (!done.finished->load()) return false;
-    done.thread.join();
-    return true;
-  });
+  if (!g_forked_child) {
+    std::erase_if(files.readers, [](Reader& done) {
+      if (!done.finished->load()) return false;
+      done.thread.join();
+      return true;
+    });
+  }
+  files.readers.reserve(files.readers.size() + 1);  // so that adding the thread cannot fail
   try {
     files.readers.push_back(Reader{std::thread(reader), finished});
   } catch (const std::system_error&) {

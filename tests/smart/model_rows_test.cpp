@@ -1,8 +1,11 @@
 #include "smart/model_rows.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -136,6 +139,30 @@ TEST(ReadAhead, OneReadPerModelFileWhileItIsUnchanged) {
   ASSERT_NE(rewritten, nullptr);
   EXPECT_NE(rewritten, shared);
   EXPECT_EQ(keys_read(*rewritten, 2), 2u);
+}
+
+// A child made by fork() while readers are at work reads ahead on its own
+// and ends without waiting for the parent's readers.
+TEST(ReadAhead, AForkedChildReadsAndEndsOnItsOwn) {
+  test::TempDir dir;
+  const std::string script = std::string(test::kMinimalModelSchema) +
+                             "INSERT INTO \"Mandarin-bpmf-cin\" VALUES ('AA', 'a');";
+  test::write_sqlite(dir.file("parent.db"), script);
+  test::write_sqlite(dir.file("child.db"), script);
+  auto parent = model::open_model_database(dir.file("parent.db").string());
+  ASSERT_TRUE(parent);
+  ASSERT_NE(read_ahead(*parent), nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(10);
+    auto own = model::open_model_database(dir.file("child.db").string());
+    const auto read = own ? read_ahead(*own) : nullptr;
+    std::exit(read != nullptr && keys_read(*read, 1) == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(ModelRows, ColumnsThatDoNotCompareAsBytesAreAlwaysQueried) {
