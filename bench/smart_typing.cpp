@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -158,13 +159,29 @@ std::pair<std::string, std::string> text_of(const ferrolune_result* result) {
   return {document["effects"]["commit"].GetString(), document["composition"].GetString()};
 }
 
-void smart_typing_corpus(benchmark::State& state) {
-  const std::string model = environment_or("FERROLUNE_MODEL", "build/release/model/ZezAri.db");
-  const std::string corpus_path = environment_or("FERROLUNE_CORPUS", "../shared/corpus/dev.readings.tsv");
-  if (!std::filesystem::exists(model) || !std::filesystem::exists(corpus_path)) {
-    state.SkipWithError(("needs " + model + " and " + corpus_path + " (run from the project root)").c_str());
-    return;
+// The model and the corpus a benchmark types (FERROLUNE_MODEL and
+// FERROLUNE_CORPUS, by default the built model and the development
+// clauses); nullopt, with the benchmark skipped, when one is missing.
+struct BenchInputs {
+  std::string model;
+  std::string corpus;
+};
+
+std::optional<BenchInputs> bench_inputs(benchmark::State& state) {
+  BenchInputs inputs{environment_or("FERROLUNE_MODEL", "build/release/model/ZezAri.db"),
+                     environment_or("FERROLUNE_CORPUS", "../shared/corpus/dev.readings.tsv")};
+  if (!std::filesystem::exists(inputs.model) || !std::filesystem::exists(inputs.corpus)) {
+    state.SkipWithError(("needs " + inputs.model + " and " + inputs.corpus + " (run from the project root)").c_str());
+    return std::nullopt;
   }
+  return inputs;
+}
+
+void smart_typing_corpus(benchmark::State& state) {
+  const auto inputs = bench_inputs(state);
+  if (!inputs) return;
+  const std::string& model = inputs->model;
+  const std::string& corpus_path = inputs->corpus;
   const std::string config = R"({"method":"smart","layout":"standard"})";
   for (auto _ : state) {
     std::vector<double> creation_us;
@@ -330,12 +347,10 @@ std::vector<std::vector<std::string>> clause_operations(const std::string& corpu
 // the process's, every session's own memos start empty), and each key
 // counts with its fastest typing.
 void smart_typing_best_of_five(benchmark::State& state) {
-  const std::string model = environment_or("FERROLUNE_MODEL", "build/release/model/ZezAri.db");
-  const std::string corpus_path = environment_or("FERROLUNE_CORPUS", "../shared/corpus/dev.readings.tsv");
-  if (!std::filesystem::exists(model) || !std::filesystem::exists(corpus_path)) {
-    state.SkipWithError(("needs " + model + " and " + corpus_path + " (run from the project root)").c_str());
-    return;
-  }
+  const auto inputs = bench_inputs(state);
+  if (!inputs) return;
+  const std::string& model = inputs->model;
+  const std::string& corpus_path = inputs->corpus;
   constexpr int kRounds = 5;
   const auto clauses = clause_operations(corpus_path, std::numeric_limits<std::size_t>::max());
   const std::string config = R"({"method":"smart","layout":"standard"})";
@@ -403,12 +418,10 @@ double resident_bytes() {
 // first clauses of the corpus, then nineteen more sessions in the same
 // process type the same clauses, and all twenty stay open.
 void smart_typing_memory(benchmark::State& state) {
-  const std::string model = environment_or("FERROLUNE_MODEL", "build/release/model/ZezAri.db");
-  const std::string corpus_path = environment_or("FERROLUNE_CORPUS", "../shared/corpus/dev.readings.tsv");
-  if (!std::filesystem::exists(model) || !std::filesystem::exists(corpus_path)) {
-    state.SkipWithError(("needs " + model + " and " + corpus_path + " (run from the project root)").c_str());
-    return;
-  }
+  const auto inputs = bench_inputs(state);
+  if (!inputs) return;
+  const std::string& model = inputs->model;
+  const std::string& corpus_path = inputs->corpus;
   constexpr std::size_t kSessions = 20;
   constexpr std::size_t kClauses = 200;
   const auto clauses = clause_operations(corpus_path, kClauses);
