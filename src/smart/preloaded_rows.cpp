@@ -13,12 +13,15 @@
 #include <vector>
 #include <utility>
 
+#include "base/leading_bytes.h"
 #include "table/dictionary_queries.h"
 
 namespace ferrolune::smart {
 
 PreloadedRows::PreloadedRows()
-    : keys_(std::make_unique<std::string[]>(kMaxKeys + 1)), entries_(std::make_unique<Entry[]>(kMaxKeys + 1)) {}
+    : keys_(std::make_unique<std::string[]>(kMaxKeys + 1)),
+      leads_(std::make_unique<std::uint64_t[]>(kMaxKeys + 1)),
+      entries_(std::make_unique<Entry[]>(kMaxKeys + 1)) {}
 
 std::shared_ptr<const PreloadedRows> PreloadedRows::read(const model::ModelDatabase& model) {
   auto preloaded = std::make_shared<PreloadedRows>();
@@ -46,6 +49,7 @@ void PreloadedRows::read_into(const model::ModelDatabase& model, const std::atom
     if (!values || !unigrams || !next_value.known || !next_unigram.known) break;
     rows += values->size() + unigrams->size();
     keys_[count] = key;
+    leads_[count] = base::leading_bytes(key);
     entries_[count] = Entry{std::make_shared<const UnigramRows>(std::move(*unigrams)),
                             std::make_shared<const DictionaryValues>(std::move(*values)), next_unigram.key};
     published_.store(++count, std::memory_order_release);
@@ -65,9 +69,14 @@ std::size_t PreloadedRows::keys() const {
 }
 
 std::optional<std::size_t> PreloadedRows::floor(std::string_view key, std::size_t published) const {
+  // Among the keys that share the key's leading bytes (one at most, for
+  // syllables), the texts decide.
+  const std::uint64_t lead = base::leading_bytes(key);
+  const auto same = std::equal_range(leads_.get(), leads_.get() + published, lead);
   const std::string* begin = keys_.get();
-  const std::string* after = std::upper_bound(begin, begin + published, key,
-                                              [](std::string_view k, const std::string& known) { return k < known; });
+  const std::string* after =
+      std::upper_bound(begin + (same.first - leads_.get()), begin + (same.second - leads_.get()), key,
+                       [](std::string_view k, const std::string& known) { return k < known; });
   if (after == begin) return std::nullopt;
   return static_cast<std::size_t>(after - begin) - 1;
 }

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,7 @@ class PreloadedRows {
   // made at full size at once and never move: an entry is written before
   // `published_` counts it and never changes afterwards.
   std::unique_ptr<std::string[]> keys_;
+  std::unique_ptr<std::uint64_t[]> leads_;  // base::leading_bytes of keys_[i]
   std::unique_ptr<Entry[]> entries_;
   std::atomic<std::size_t> published_ = 0;
   // Set (release) when reading ended at the dictionary's last key.

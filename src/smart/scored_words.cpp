@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/leading_bytes.h"
+
 namespace ferrolune::smart {
 
 namespace {
@@ -10,18 +12,6 @@ template <class Entries>
 auto lower_bound_by_key(Entries& entries, std::string_view key) {
   return std::lower_bound(entries.begin(), entries.end(), key,
                           [](const auto& entry, std::string_view k) { return entry.first < k; });
-}
-
-// The first eight bytes of a word as a number that orders as the bytes
-// do; shorter words are padded with zero bytes, so equal numbers still
-// need the texts compared.
-std::uint64_t leading_bytes(std::string_view word) noexcept {
-  std::uint64_t lead = 0;
-  const std::size_t count = std::min<std::size_t>(word.size(), 8);
-  for (std::size_t i = 0; i < count; ++i) {
-    lead |= static_cast<std::uint64_t>(static_cast<unsigned char>(word[i])) << (56 - 8 * i);
-  }
-  return lead;
 }
 
 }  // namespace
@@ -35,7 +25,7 @@ BackoffMap::BackoffMap(std::span<const model::Unigram> rows) {
     std::uint32_t row;
   };
   std::vector<Entry> entries(rows.size());
-  for (std::uint32_t i = 0; i < entries.size(); ++i) entries[i] = Entry{leading_bytes(rows[i].current), i};
+  for (std::uint32_t i = 0; i < entries.size(); ++i) entries[i] = Entry{base::leading_bytes(rows[i].current), i};
   std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
     if (a.lead != b.lead) return a.lead < b.lead;
     if (const int order = rows[a.row].current.compare(rows[b.row].current); order != 0) return order < 0;

@@ -57,10 +57,16 @@ TEST(ModelRows, KeysInsideKnownGapsGetTheSameRowsWithFewerQueries) {
       " ('BB', 'b', -1, 0), ('BB$', 'end', -1, 0), ('!AA', 'start', -1, 0), ('~}', 'z', -1, 0),"
       " ('', 'empty', -1, 0), ('a0', 'x', -1, 0), ('AA', 'a2', -1.5, 0), ('中AA', 'z', -1, 0),"
       " ('AA中', 'y', -1, 0);"
-      "INSERT INTO \"Mandarin-bpmf-cin\" VALUES ('AA', 'a'), ('0~', 'o'), ('BB', 'b');"
+      "INSERT INTO \"Mandarin-bpmf-cin\" VALUES ('AA', 'a'), ('0~', 'o'), ('BB', 'b'), ('AAABBAAB', 'p'),"
+      " ('AAABBAAB$', 'q'), ('AAABBAABAA', 'r');"
       "INSERT INTO bigrams VALUES ('AA BB', 'a', 'b', -1), ('AA BB$', 'a', 'end', -1);");
   std::mt19937 random(16);
-  const auto keys = lattice_like_keys(random, 3000);
+  auto keys = lattice_like_keys(random, 3000);
+  // Keys that share their first eight bytes with dictionary keys.
+  for (const char* key : {"AAABBAAB", "AAABBAAB!", "AAABBAAB$", "AAABBAAB$$", "AAABBAABA", "AAABBAABAA",
+                          "AAABBAABAB", "AAABBAA", "AAABBAAC", "AAABBAA\xff"}) {
+    keys.emplace_back(key);
+  }
   ModelRows gapped;
   ModelRows preloaded;  // with the dictionary's keys read ahead
   preloaded.use_read_ahead(ReadAhead::done(PreloadedRows::read(m.get())));
