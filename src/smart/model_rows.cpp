@@ -1,5 +1,6 @@
 #include "smart/model_rows.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "smart/preloaded_rows.h"
@@ -21,13 +22,21 @@ const std::shared_ptr<const Rows>& no_rows() {
 
 }  // namespace
 
-template <class Rows, class Query>
+template <class Rows, class Ask, class Query>
 model::ModelResult<std::shared_ptr<const Rows>> ModelRows::memoised(
     const model::ModelDatabase& model, KeyCache<std::shared_ptr<const Rows>>& cache, KeyColumn column,
-    std::string_view key, Query query) {
-  if (const auto* hit = cache.find(key)) return *hit;
-  // A key the query would refuse is never answered from a gap.
+    std::string_view key, Ask ask_preloaded, Query query) {
+  // A key the query would refuse is answered neither from the rows read
+  // ahead nor from a gap.
   const bool usable_key = key.find('\0') == std::string_view::npos;
+  if constexpr (!std::is_null_pointer_v<Ask>) {
+    if (const PreloadedRows* preloaded = this->preloaded(); preloaded != nullptr && skip_gaps_ && usable_key) {
+      const auto known = ask_preloaded(*preloaded);
+      if (known.rows) return *known.rows;
+      if (known.absent) return no_rows<Rows>();
+    }
+  }
+  if (const auto* hit = cache.find(key)) return *hit;
   Gaps& gaps = gaps_[static_cast<int>(column)];
   const bool gapped = skip_gaps_ && usable_key && uses_gaps(column);
   if (gapped && gaps.keys.absent(key)) return no_rows<Rows>();
@@ -57,32 +66,23 @@ const PreloadedRows* ModelRows::preloaded() {
 
 model::ModelResult<std::shared_ptr<const UnigramRows>> ModelRows::unigrams(
     const model::ModelDatabase& model, std::string_view key) {
-  if (const PreloadedRows* preloaded = this->preloaded();
-      preloaded != nullptr && skip_gaps_ && key.find('\0') == std::string_view::npos) {
-    const auto known = preloaded->unigrams(key);
-    if (known.rows) return *known.rows;
-    if (known.absent) return no_rows<UnigramRows>();
-  }
-  return memoised(model, unigrams_, KeyColumn::Unigrams, key,
-                  [&] { return table::query_unigrams(model, key); });
+  return memoised(
+      model, unigrams_, KeyColumn::Unigrams, key,
+      [&](const PreloadedRows& preloaded) { return preloaded.unigrams(key); },
+      [&] { return table::query_unigrams(model, key); });
 }
 
 model::ModelResult<std::shared_ptr<const DictionaryValues>> ModelRows::dictionary_values(
     const model::ModelDatabase& model, std::string_view key) {
-  if (const PreloadedRows* preloaded = this->preloaded();
-      preloaded != nullptr && skip_gaps_ && key.find('\0') == std::string_view::npos) {
-    const auto known = preloaded->dictionary_values(key);
-    if (known.rows) return *known.rows;
-    if (known.absent) return no_rows<DictionaryValues>();
-  }
-  return memoised(model, values_, KeyColumn::Dictionary, key, [&] {
-    return table::query_values(model, table::DictionaryTable::Bopomofo, key);
-  });
+  return memoised(
+      model, values_, KeyColumn::Dictionary, key,
+      [&](const PreloadedRows& preloaded) { return preloaded.dictionary_values(key); },
+      [&] { return table::query_values(model, table::DictionaryTable::Bopomofo, key); });
 }
 
 model::ModelResult<std::shared_ptr<const BigramRows>> ModelRows::bigrams(
     const model::ModelDatabase& model, std::string_view pair_key) {
-  return memoised(model, bigrams_, KeyColumn::Bigrams, pair_key,
+  return memoised(model, bigrams_, KeyColumn::Bigrams, pair_key, nullptr,
                   [&] { return table::query_bigrams(model, pair_key); });
 }
 

@@ -85,11 +85,13 @@ class ModelRows {
   };
 
  private:
-  template <class Rows, class Query>
+  template <class Rows, class Ask, class Query>
+  // `ask_preloaded(rows read ahead)` answers what they know of the key
+  // (nullptr: the column is not read ahead); `query()` asks the model.
   model::ModelResult<std::shared_ptr<const Rows>> memoised(const model::ModelDatabase& model,
                                                            KeyCache<std::shared_ptr<const Rows>>& cache,
                                                            KeyColumn column, std::string_view key,
-                                                           Query query);
+                                                           Ask ask_preloaded, Query query);
   void learn_gap(const model::ModelDatabase& model, KeyColumn column, std::string_view key,
                  bool found);
 
